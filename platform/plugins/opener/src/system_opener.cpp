@@ -1,0 +1,57 @@
+// Opens a text with the desktop's default handler through xdg-open, with no shell in between.
+#include "casement_opener/system_opener.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace casement_opener {
+namespace {
+
+constexpr const char* LAUNCHER = "xdg-open";
+
+// Each argument quoted, so the text's own blanks and quotes stay readable in a failure report.
+std::string render_command_line(std::string_view url) {
+  std::string line = "\"" + std::string(LAUNCHER) + "\" \"";
+  for (char c : url) {
+    if (c == '"' || c == '\\') line += '\\';
+    line += c;
+  }
+  return line + "\"";
+}
+
+std::string render_status(int status) {
+  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+  return "wait status " + std::to_string(status);
+}
+
+casement::Error os_error(int code) {
+  return {casement::ErrorCode::io, std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"};
+}
+
+}  // namespace
+
+casement::Result<void> open_url(std::string_view url) {
+  std::string launcher = LAUNCHER;
+  std::string argument(url);
+  char* argv[] = {launcher.data(), argument.data(), nullptr};
+
+  pid_t pid = 0;
+  if (int code = posix_spawnp(&pid, LAUNCHER, nullptr, nullptr, argv, environ); code != 0)
+    return std::unexpected(os_error(code));
+
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return std::unexpected(os_error(errno));
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+  return casement::fail(casement::ErrorCode::io,
+                        "Launcher " + render_command_line(url) + " failed with " + render_status(status));
+}
+
+}  // namespace casement_opener
