@@ -1,0 +1,73 @@
+// One device of the mesh: state, address, system, last contact and the two actions.
+import type { CSSProperties } from 'react';
+import { DEVICE_KEYS, isOnline, pick } from '../../agent/records';
+import { asText } from '../../lib/display';
+import { formatTimeAgo } from './formatTimeAgo';
+import { OsBadge } from './OsBadge';
+import { TerminalIcon, UploadIcon } from './icons';
+
+const styles = {
+  card: { display: 'flex', flexDirection: 'column', gap: 10 },
+  titleRow: { display: 'flex', alignItems: 'center', justifyContent: 'space-between' },
+  titleLeft: { display: 'flex', alignItems: 'center', gap: 8, minWidth: 0 },
+  dot: { flexShrink: 0 },
+  name: {
+    fontSize: 14, fontWeight: 600, color: 'var(--text-primary)',
+    whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis',
+  },
+  ipRow: {
+    display: 'flex', alignItems: 'center', justifyContent: 'space-between',
+    background: 'var(--bg-base)', borderRadius: 6, padding: '6px 10px',
+  },
+  ipLabel: { fontSize: 11, color: 'var(--text-muted)' },
+  ipValue: { fontFamily: 'var(--font-mono)', fontSize: 12 },
+  metaRow: { display: 'flex', alignItems: 'center', justifyContent: 'space-between' },
+  lastSeen: { fontSize: 11, color: 'var(--text-muted)' },
+  actions: { display: 'flex', gap: 8 },
+} satisfies Record<string, CSSProperties>;
+
+export interface DeviceCardProps {
+  device: unknown;
+  onExec: (device: unknown) => void;
+  onTransfer: (device: unknown) => void;
+}
+
+export function DeviceCard({ device, onExec, onTransfer }: DeviceCardProps) {
+  const online = isOnline(device);
+  const name = asText(pick(device, DEVICE_KEYS.name), 'Unknown');
+  const ip = pick(device, DEVICE_KEYS.virtualIp);
+  const ipText = asText(ip, 'No mesh');
+  const ipColor = typeof ip === 'string' && ip !== '' ? 'var(--text-accent)' : 'var(--text-muted)';
+  const lastSeen = formatTimeAgo(pick(device, DEVICE_KEYS.lastSeen));
+  const state = online ? 'online' : 'offline';
+
+  return (
+    <div className="card" style={styles.card}>
+      <div style={styles.titleRow}>
+        <div style={styles.titleLeft}>
+          <span className={`status-dot ${state}`} style={styles.dot} />
+          <span style={styles.name} title={name}>{name}</span>
+        </div>
+        <span className={`badge badge-${state}`}>{online ? 'Online' : 'Offline'}</span>
+      </div>
+      <div style={styles.ipRow}>
+        <span style={styles.ipLabel}>Virtual IP</span>
+        <span style={{ ...styles.ipValue, color: ipColor }}>{ipText}</span>
+      </div>
+      <div style={styles.metaRow}>
+        <OsBadge os={pick(device, DEVICE_KEYS.os)} />
+        <span style={styles.lastSeen}>{lastSeen}</span>
+      </div>
+      <div style={styles.actions}>
+        <button type="button" className="btn btn-ghost btn-sm" disabled={!online}
+          title={online ? 'Execute remote command' : 'Device offline'} onClick={() => onExec(device)}>
+          <TerminalIcon /> Exec
+        </button>
+        <button type="button" className="btn btn-ghost btn-sm" disabled={!online}
+          title={online ? 'Send a file' : 'Device offline'} onClick={() => onTransfer(device)}>
+          <UploadIcon /> Send File
+        </button>
+      </div>
+    </div>
+  );
+}

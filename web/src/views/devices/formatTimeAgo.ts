@@ -1,0 +1,13 @@
+// "Last seen" texts for device cards: seconds, minutes, hours, then the calendar date.
+
+export function formatTimeAgo(value: unknown, now: number = Date.now()): string {
+  if (!value) return 'Never';
+  const time = typeof value === 'number' ? value : Date.parse(String(value));
+  if (Number.isNaN(time)) return 'Unknown';
+  // Clocks of mesh devices drift a little; a time just ahead of ours still reads as now.
+  const seconds = Math.max(0, Math.floor((now - time) / 1000));
+  if (seconds < 60) return `${seconds}s ago`;
+  if (seconds < 3600) return `${Math.floor(seconds / 60)}m ago`;
+  if (seconds < 86400) return `${Math.floor(seconds / 3600)}h ago`;
+  return new Date(time).toLocaleDateString();
+}
