@@ -1,0 +1,102 @@
+// Keeping channel messages by key, and publishing with its local echo.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { useChannelStore } from './channelStore';
+import { reply, resetStores, stubFetch } from './testing';
+
+const channels = () => useChannelStore.getState();
+
+beforeEach(resetStores);
+afterEach(() => {
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+});
+
+describe('addMessage', () => {
+  it.each([
+    ['channel_id', { channel_id: 'ops', channelId: 'x' }, 'ops'],
+    ['channelId', { channelId: 'ops' }, 'ops'],
+    ['channelId when channel_id is null', { channel_id: null, channelId: 'ops' }, 'ops'],
+    ['"default" with neither', { text: 'hi' }, 'default'],
+    ['an empty text as a key of its own', { channel_id: '' }, ''],
+    ['a name that objects inherit', { channel_id: 'constructor' }, 'constructor'],
+  ])('files a message under %s', (_name, message, key) => {
+    channels().addMessage(message);
+    expect(Object.keys(channels().messages)).toEqual([key]);
+    expect(channels().messages[key]).toEqual([{ ...message, _id: expect.any(Number) }]);
+  });
+
+  it('appends in arrival order with a fresh _id and shares the other channels\' lists', () => {
+    vi.spyOn(Date, 'now').mockReturnValue(1000);
+    channels().addMessage({ channel_id: 'a', n: 1 });
+    const listA = channels().messages.a;
+    const original = { channel_id: 'b', n: 2, _id: 7 };
+    channels().addMessage(original);
+    channels().addMessage({ channel_id: 'b', n: 3 });
+
+    const { messages } = channels();
+    expect(messages.a).toBe(listA);
+    expect(messages.b.map((m) => m.n)).toEqual([2, 3]);
+    expect(messages.b[0]).not.toBe(original);
+    expect(original._id).toBe(7);
+    for (const m of messages.b) expect(m._id >= 1000 && m._id < 1001).toBe(true);
+  });
+
+  it('is left alone by a list read and by selecting a channel', async () => {
+    channels().addMessage({ channel_id: 'a' });
+    const { messages } = channels();
+    stubFetch(reply(200, [{ id: 'a' }]));
+    await channels().fetch();
+    channels().selectChannel('a');
+    expect(channels()).toMatchObject({ selectedChannel: 'a', channels: [{ id: 'a' }] });
+    expect(channels().messages).toBe(messages);
+  });
+});
+
+describe('publish', () => {
+  it('posts the payload and echoes it even when the agent answers 500', async () => {
+    vi.useFakeTimers({ now: Date.parse('2026-03-04T05:06:07.089Z') });
+    const fake = stubFetch(reply(500, 'boom'));
+    await channels().publish('ops', { level: 2 });
+    vi.useRealTimers();
+
+    expect(fake).toHaveBeenCalledWith('http://localhost:9002/api/channels/ops/publish', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: '{"payload":{"level":2}}',
+    });
+    const [echo] = channels().messages.ops;
+    expect(Object.keys(echo)).toEqual(['channel_id', 'payload', 'sent_at', 'self', '_id']);
+    expect(echo).toMatchObject({
+      channel_id: 'ops',
+      payload: { level: 2 },
+      sent_at: '2026-03-04T05:06:07.089Z',
+      self: true,
+    });
+  });
+
+  it.each([
+    ['letters, digits, - and _ unchanged', 'dev-1_X', 'dev-1_X'],
+    ['/, ? and # encoded', 'a/b?c#d', 'a%2Fb%3Fc%23d'],
+    ['a dot inside a key unchanged', 'a.b', 'a.b'],
+  ])('puts the key into the path with %s', async (_name, key, segment) => {
+    const fake = stubFetch(reply(200, ''));
+    await channels().publish(key, 'hi');
+    expect(fake.mock.calls[0][0]).toBe(`http://localhost:9002/api/channels/${segment}/publish`);
+    expect(channels().messages[key]).toHaveLength(1);
+  });
+
+  it.each([
+    ['the agent is down', 'ops', new TypeError('Failed to fetch')],
+    ['the key is "."', '.', undefined],
+    ['the key is ".."', '..', undefined],
+  ])('adds nothing and logs one "publish error" when %s', async (_name, key, failure) => {
+    const log = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const fake = stubFetch(...(failure ? [failure] : []));
+    const before = channels();
+    await channels().publish(key, 'hi');
+    expect(channels()).toBe(before);
+    expect(log).toHaveBeenCalledTimes(1);
+    expect(log.mock.calls[0][0]).toBe('publish error');
+    expect(fake).toHaveBeenCalledTimes(failure ? 1 : 0);
+  });
+});
