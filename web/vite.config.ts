@@ -4,11 +4,21 @@ import react from '@vitejs/plugin-react';
 
 export default defineConfig({
   plugins: [react()],
+  // The development build of the host loads the page from exactly this address.
   server: { port: 1420, strictPort: true },
   build: {
     outDir: 'dist',
     emptyOutDir: true,
     assetsDir: 'assets',
+    // One script and one stylesheet: the host embeds the release folder as it stands.
+    cssCodeSplit: false,
+    rolldownOptions: {
+      output: {
+        entryFileNames: 'assets/index-[hash:8].js',
+        assetFileNames: 'assets/index-[hash:8][extname]',
+        codeSplitting: false,
+      },
+    },
   },
   test: {
     environment: 'jsdom',

@@ -1,9 +1,19 @@
-// Boots the dashboard into the page's root element.
+// Boots the dashboard: the stores exist and are linked before the first render, then the shell mounts once.
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import { App } from './app/App';
+import { linkChannelStore, linkTransferStore } from './stores/agentStore';
+import { useChannelStore } from './stores/channelStore';
+import './stores/deviceStore';
+import './stores/meshStore';
+import { useTransferStore } from './stores/transferStore';
+import './styles/index.css';
+
+linkChannelStore(() => useChannelStore.getState());
+linkTransferStore(() => useTransferStore.getState());
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
-    <div>Lumenvale</div>
+    <App />
   </StrictMode>,
 );

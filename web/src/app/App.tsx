@@ -1,0 +1,62 @@
+// The application root: the router, the screen's frame, the status poll and the one start of the event socket.
+import { useEffect, useRef, type CSSProperties } from 'react';
+import { BrowserRouter, useLocation } from 'react-router';
+import { usePoll } from '../lib/usePoll';
+import { useAgentStore } from '../stores/agentStore';
+import { AppRoutes } from './AppRoutes';
+import { Header } from './Header';
+import { Sidebar } from './Sidebar';
+import { ViewErrorBoundary } from './ViewErrorBoundary';
+
+const STATUS_POLL_MS = 5000;
+
+const styles = {
+  root: {
+    display: 'flex',
+    height: '100vh',
+    width: '100vw',
+    background: 'var(--bg-base)',
+    color: 'var(--text-primary)',
+    overflow: 'hidden',
+  },
+  main: { flex: 1, display: 'flex', flexDirection: 'column', overflow: 'hidden', minWidth: 0 },
+  content: { flex: 1, overflow: 'auto', padding: 24 },
+} satisfies Record<string, CSSProperties>;
+
+function Shell() {
+  const fetchStatus = useAgentStore((s) => s.fetchStatus);
+  const connectWS = useAgentStore((s) => s.connectWS);
+  const { pathname } = useLocation();
+  const socketStarted = useRef(false);
+
+  // Declared before the socket start so the first status read goes out first.
+  usePoll(fetchStatus, STATUS_POLL_MS);
+  useEffect(() => {
+    // Strict mode replays effects in development; one socket for the page's life is enough.
+    if (socketStarted.current) return;
+    socketStarted.current = true;
+    connectWS();
+  }, [connectWS]);
+
+  return (
+    <div style={styles.root}>
+      <Sidebar />
+      <div style={styles.main}>
+        <Header />
+        <main style={styles.content}>
+          <ViewErrorBoundary resetKey={pathname}>
+            <AppRoutes />
+          </ViewErrorBoundary>
+        </main>
+      </div>
+    </div>
+  );
+}
+
+export function App() {
+  return (
+    <BrowserRouter>
+      <Shell />
+    </BrowserRouter>
+  );
+}
