@@ -65,6 +65,9 @@ export const MESH_NODE_KEYS = {
   lastHandshake: ['last_handshake'],
 } as const;
 
+/** The topology reply holds its node list under the first present of these members. */
+export const TOPOLOGY_NODE_KEYS = ['nodes', 'devices', 'peers'] as const;
+
 /** A device or mesh node is online when `online` or, failing that, `is_online` is truthy. */
 export function isOnline(record: unknown): boolean {
   if (record === null || typeof record !== 'object') return false;
