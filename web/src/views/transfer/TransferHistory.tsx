@@ -1,0 +1,77 @@
+// The transfers the agent reports, sent and received, each with its state.
+import type { CSSProperties } from 'react';
+import { readTransfer, TRANSFER_KEYS, pick } from '../../agent/records';
+import { asText, listKeys } from '../../lib/display';
+import { formatSize } from '../../lib/formatSize';
+import { FileIcon } from './icons';
+import { TransferStatusBadge } from './TransferStatusBadge';
+
+const styles = {
+  section: { marginTop: 8 },
+  header: { display: 'flex', alignItems: 'center', justifyContent: 'space-between', marginBottom: 12 },
+  title: {
+    fontSize: 13, fontWeight: 600, color: 'var(--text-secondary)', textTransform: 'uppercase',
+    letterSpacing: '0.06em',
+  },
+  empty: { paddingTop: 40, paddingBottom: 40 },
+  list: { display: 'flex', flexDirection: 'column', gap: 8 },
+  row: {
+    display: 'flex', alignItems: 'center', gap: 12, background: 'var(--bg-surface)',
+    border: '1px solid var(--border)', borderRadius: 8, padding: '10px 14px',
+  },
+  text: { flex: 1, display: 'flex', flexDirection: 'column', gap: 2, minWidth: 0 },
+  name: {
+    fontSize: 13, fontWeight: 500, color: 'var(--text-primary)', whiteSpace: 'nowrap', overflow: 'hidden',
+    textOverflow: 'ellipsis',
+  },
+  meta: { fontSize: 11, color: 'var(--text-muted)', fontFamily: 'var(--font-mono)' },
+} satisfies Record<string, CSSProperties>;
+
+function TransferRow({ transfer }: { transfer: unknown }) {
+  const { fileName, from, to, size, status } = readTransfer(transfer);
+  const name = asText(fileName, 'Unknown file');
+  const bytes = Number(size);
+  const sizePart = size && bytes > 0 ? ` · ${formatSize(bytes)}` : '';
+  return (
+    <div style={styles.row}>
+      <FileIcon color="var(--text-muted)" />
+      <div style={styles.text}>
+        <span style={styles.name} title={name}>{name}</span>
+        <span style={styles.meta}>{asText(from, '—')} → {asText(to, '—')}{sizePart}</span>
+      </div>
+      <TransferStatusBadge status={status} />
+    </div>
+  );
+}
+
+function HistoryBody({ transfers }: { transfers: unknown[] }) {
+  if (transfers.length === 0) {
+    return (
+      <div className="empty-state" style={styles.empty}>
+        <div className="icon">📂</div>
+        <h3>No transfers yet</h3>
+        <p>Files you send or receive will appear here.</p>
+      </div>
+    );
+  }
+  const keys = listKeys(transfers, (transfer) => pick(transfer, TRANSFER_KEYS.id));
+  return (
+    <div style={styles.list}>
+      {transfers.map((transfer, i) => <TransferRow key={keys[i]} transfer={transfer} />)}
+    </div>
+  );
+}
+
+export function TransferHistory({ transfers, loading, onRefresh }: {
+  transfers: unknown[]; loading: boolean; onRefresh: () => void;
+}) {
+  return (
+    <section style={styles.section}>
+      <div style={styles.header}>
+        <span style={styles.title}>Transfer History</span>
+        <button type="button" className="btn btn-ghost btn-sm" disabled={loading} onClick={onRefresh}>Refresh</button>
+      </div>
+      <HistoryBody transfers={transfers} />
+    </section>
+  );
+}
