@@ -2,6 +2,7 @@
 #pragma once
 
 #include <casement/app.hpp>
+#include <casement/backend.hpp>
 #include <casement/context.hpp>
 #include <casement/error.hpp>
 #include <casement/invoke.hpp>
@@ -22,7 +23,8 @@ using SetupHook = std::function<Result<void>(AppHandle&)>;
 
 class Builder {
  public:
-  Builder();  // the default builder
+  Builder();  // the default builder, on the platform's own backend
+  explicit Builder(BackendFactory backend);
 
   Builder& plugin(std::unique_ptr<Plugin> plugin);
   Builder& invoke_handler(InvokeHandler handler);
@@ -36,6 +38,7 @@ class Builder {
   std::vector<std::unique_ptr<Plugin>> m_plugins;
   InvokeHandler m_invoke_handler;
   SetupHook m_setup;
+  BackendFactory m_backend;
 };
 
 }  // namespace casement
