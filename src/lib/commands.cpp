@@ -1,6 +1,137 @@
-// Placeholder until the native commands land.
+// The host's three commands: the agent's port, a liveness probe of the agent, and opening an
+// address in the default browser.
 #include "desktop_lib/commands.hpp"
 
+#include "desktop_lib/agent_discovery.hpp"
+
+#include <casement/runtime.hpp>
+#include <casement_opener/system_opener.hpp>
+
+#include <curl/curl.h>
+
+#include <climits>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
 namespace desktop_lib {
-bool dispatch_command(casement::Invoke&) { return false; }
+namespace {
+
+struct CurlDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
+
+void init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// The reply's body is never wanted: refusing its first byte ends the transfer right after the
+// head, which libcurl reports as a write error.
+size_t refuse_body(char*, size_t, size_t, void*) { return 0; }
+
+bool probe_agent(std::uint16_t port) {
+  init_curl_once();
+  CurlHandle curl(curl_easy_init());
+  if (!curl) return false;
+  std::string url = "http://127.0.0.1:" + std::to_string(port) + "/api/status";
+  CURL* h = curl.get();
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+  // libcurl has no "never" for connecting (0 means its 300 s default); the longest it accepts
+  // is about 24 days, which is no time-out for a desktop session.
+  if (curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(INT_MAX)) != CURLE_OK)
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(INT_MAX / 1000));
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // worker threads must not meet SIGALRM
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, refuse_body);
+
+  CURLcode result = curl_easy_perform(h);
+  if (result != CURLE_OK && result != CURLE_WRITE_ERROR) return false;
+  long status = 0;
+  if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status == 0) return false;
+  return static_cast<std::uint16_t>(status - 200) < 100;
+}
+
+void answer_get_agent_port(casement::Invoke& invoke) {
+  invoke.reply.resolve(get_agent_port());
+  invoke.grants.clear();
+}
+
+void start_agent_is_running(casement::Invoke& invoke) {
+  casement::Reply reply = invoke.reply;
+  invoke.grants.clear();
+  casement::spawn([reply] {
+    bool alive = false;
+    try {
+      alive = probe_agent(get_agent_port());
+    } catch (...) {
+    }
+    reply.resolve(alive);
+  });
+}
+
+// The url argument, or the bridge's argument error explaining why there is none.
+std::expected<std::string, std::string> decode_url(const casement::InvokePayload& payload) {
+  constexpr std::string_view command = "open_browser";
+  constexpr std::string_view argument = "url";
+  auto* json = std::get_if<nlohmann::json>(&payload);
+  if (!json) return std::unexpected(casement::argument_error(command, argument, "expected JSON arguments, got raw bytes"));
+  auto member = json->is_object() ? json->find(argument) : json->end();
+  if (!json->is_object() || member == json->end())
+    return std::unexpected(casement::argument_error(command, argument, "missing required key `url`"));
+  try {
+    return member->get<std::string>();
+  } catch (const nlohmann::json::exception& error) {
+    return std::unexpected(casement::argument_error(command, argument, error.what()));
+  }
+}
+
+void start_open_browser(casement::Invoke& invoke) {
+  auto call = std::make_shared<casement::Invoke>(std::move(invoke));
+  casement::spawn([call] {
+    try {
+      auto url = decode_url(call->payload);
+      if (!url) {
+        call->reply.reject(url.error());
+        return;
+      }
+      if (auto opened = casement_opener::open_url(*url); !opened) {
+        call->reply.reject(opened.error().message);
+        return;
+      }
+      call->reply.resolve(nullptr);
+    } catch (const std::exception& error) {
+      call->reply.reject(std::string(error.what()));
+    } catch (...) {
+      call->reply.reject("open_browser failed");
+    }
+  });
+}
+
+}  // namespace
+
+bool dispatch_command(casement::Invoke& invoke) {
+  const std::string& name = invoke.command;
+  switch (name.size()) {
+    case 14:
+      if (name != "get_agent_port") return false;
+      answer_get_agent_port(invoke);
+      return true;
+    case 16:
+      if (name != "agent_is_running") return false;
+      start_agent_is_running(invoke);
+      return true;
+    case 12:
+      if (name != "open_browser") return false;
+      start_open_browser(invoke);
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace desktop_lib
