@@ -155,7 +155,7 @@ describe('MessageCard', () => {
     const shown = card.lastElementChild!;
     expect(shown.tagName).toBe(tag);
     expect(shown.textContent).toBe(body);
-    expect(card).toHaveStyle({ alignSelf: fields.self === true ? 'flex-end' : 'flex-start' });
+    expect(card).toHaveStyle({ alignSelf: sender === 'You' ? 'flex-end' : 'flex-start' });
   });
 
   it('shows the whole record without a body value, and the time as hours and minutes', () => {
