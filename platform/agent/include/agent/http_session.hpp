@@ -1,0 +1,45 @@
+// One HTTP connection: reads requests within the size limits, answers each through its
+// service (after the reply's delay), and hands WebSocket upgrades to the service's hub.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include "agent/exchange.hpp"
+
+namespace agent {
+
+class Service;
+
+// The largest request body the agent takes; larger uploads get 413.
+inline constexpr std::size_t max_body_bytes = 64 * 1024 * 1024;
+
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+ public:
+  HttpSession(boost::asio::ip::tcp::socket&& socket, Service& service);
+  void run();
+
+ private:
+  void do_read();
+  void on_read(boost::beast::error_code error, std::size_t bytes);
+  void do_reply(Reply reply, bool keep_alive);
+  void on_delay(boost::beast::error_code error);
+  void do_write();
+  void on_write(boost::beast::error_code error, std::size_t bytes);
+  void do_close();
+
+  boost::beast::tcp_stream m_stream;
+  boost::beast::flat_buffer m_buffer;
+  std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> m_parser;
+  boost::beast::http::response<boost::beast::http::string_body> m_response;
+  boost::asio::steady_timer m_delay;
+  Service& m_service;
+};
+
+}  // namespace agent

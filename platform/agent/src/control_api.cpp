@@ -1,0 +1,98 @@
+// The control interface tests drive the agent with, on a loopback port of its own.
+#include "agent/control_api.hpp"
+
+#include "agent/json_text.hpp"
+
+namespace agent {
+
+using json = nlohmann::json;
+
+namespace {
+
+Reply no_content() {
+  Reply reply;
+  reply.status = 204;
+  return reply;
+}
+
+std::expected<json, std::string> parse_body(const Request& request) {
+  json body = json::parse(request.body, nullptr, false);
+  if (body.is_discarded()) return std::unexpected("Request body is not valid JSON");
+  return body;
+}
+
+}  // namespace
+
+void apply_scenario(const Scenario& scenario, AgentState& state, RouteOverrides& overrides, SocketHub& hub) {
+  state.apply(scenario);
+  for (const auto& route : scenario.routes) overrides.set(route);
+  if (scenario.refuse_sockets) hub.set_refusing(*scenario.refuse_sockets);
+}
+
+ControlApi::ControlApi(AgentState& state, RouteOverrides& overrides, RequestLog& log, SocketHub& hub,
+                       std::function<void()> on_reset)
+    : m_state(state), m_overrides(overrides), m_log(log), m_hub(hub), m_on_reset(std::move(on_reset)) {}
+
+Reply ControlApi::handle(const Request& request) {
+  const std::string& method = request.method;
+  const std::string& path = request.path;
+
+  if (method == "OPTIONS") return no_content();
+  if (path == "/routes" && method == "POST") {
+    auto body = parse_body(request);
+    if (!body) return error_reply(400, body.error());
+    const json list = body->is_array() ? *body : json::array({*body});
+    std::vector<RouteOverride> entries;
+    for (const auto& spec : list) {
+      auto entry = parse_route_override(spec);
+      if (!entry) return error_reply(400, entry.error());
+      entries.push_back(std::move(*entry));
+    }
+    for (auto& entry : entries) m_overrides.set(std::move(entry));
+    return no_content();
+  }
+  if (path == "/routes" && method == "DELETE") {
+    m_overrides.clear();
+    return no_content();
+  }
+  if (path == "/push" && method == "POST") {
+    return json_reply(200, json_text({{"sent", m_hub.broadcast(request.body)}}));
+  }
+  if (path == "/sockets/close" && method == "POST") {
+    return json_reply(200, json_text({{"closed", m_hub.close_all()}}));
+  }
+  if (path == "/sockets/refuse" && method == "POST") {
+    bool refuse = true;
+    if (!request.body.empty()) {
+      auto body = parse_body(request);
+      if (!body || !body->is_object() || !body->contains("refuse") || !(*body)["refuse"].is_boolean())
+        return error_reply(400, "Expected {\"refuse\": true|false}");
+      refuse = (*body)["refuse"].get<bool>();
+    }
+    m_hub.set_refusing(refuse);
+    return json_reply(200, json_text({{"refusing", refuse}}));
+  }
+  if (path == "/sockets" && method == "GET") {
+    return json_reply(200, json_text({{"open", m_hub.open_count()}, {"refusing", m_hub.refusing()}}));
+  }
+  if (path == "/requests" && method == "GET") return json_reply(200, json_text({{"requests", m_log.entries()}}));
+  if (path == "/requests" && method == "DELETE") {
+    m_log.clear();
+    return no_content();
+  }
+  if (path == "/scenario" && method == "POST") {
+    auto body = parse_body(request);
+    if (!body) return error_reply(400, body.error());
+    auto scenario = parse_scenario(*body);
+    if (!scenario) return error_reply(400, scenario.error());
+    apply_scenario(*scenario, m_state, m_overrides, m_hub);
+    return no_content();
+  }
+  if (path == "/reset" && method == "POST") {
+    m_on_reset();
+    return no_content();
+  }
+  return error_reply(404, "No control operation " + method + " " + path);
+}
+
+}  // namespace agent
