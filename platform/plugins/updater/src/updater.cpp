@@ -1,0 +1,336 @@
+// The updater plug-in: settings, the endpoint template, the manifest request and its reading.
+#include "casement_updater/updater.hpp"
+
+#include <curl/curl.h>
+
+#include <climits>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#ifndef CASEMENT_UPDATER_VERSION
+#define CASEMENT_UPDATER_VERSION "0.0.0"
+#endif
+
+namespace casement_updater {
+namespace {
+
+using casement::ErrorCode;
+using casement::fail;
+using nlohmann::json;
+
+#if defined(_WIN32)
+constexpr std::string_view TARGET = "windows";
+#elif defined(__APPLE__)
+constexpr std::string_view TARGET = "darwin";
+#else
+constexpr std::string_view TARGET = "linux";
+#endif
+
+#if defined(__x86_64__) || defined(_M_X64)
+constexpr std::string_view ARCH = "x86_64";
+#elif defined(__aarch64__) || defined(_M_ARM64)
+constexpr std::string_view ARCH = "aarch64";
+#elif defined(__i386__) || defined(_M_IX86)
+constexpr std::string_view ARCH = "i686";
+#elif defined(__arm__)
+constexpr std::string_view ARCH = "armv7";
+#else
+constexpr std::string_view ARCH = "unknown";
+#endif
+
+// The installer kind is written by a packaging step; an unpackaged build has none.
+constexpr std::string_view BUNDLE_TYPE = "";
+
+const json* member(const json& object, std::string_view camel, std::string_view kebab) {
+  if (auto at = object.find(camel); at != object.end()) return &*at;
+  if (auto at = object.find(kebab); at != object.end()) return &*at;
+  return nullptr;
+}
+
+casement::Result<bool> read_flag(const json& object, std::string_view camel, std::string_view kebab) {
+  const json* value = member(object, camel, kebab);
+  if (!value) return false;
+  if (!value->is_boolean()) return fail(ErrorCode::plugin_settings, "`" + std::string(camel) + "` must be a boolean");
+  return value->get<bool>();
+}
+
+struct CurlDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+void init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool is_https_url(const std::string& text) {
+  init_curl_once();
+  std::unique_ptr<CURLU, CurlDeleter> url(curl_url());
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    return false;
+  char* scheme = nullptr;
+  if (curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return false;
+  bool https = std::string_view(scheme) == "https";
+  curl_free(scheme);
+  return https;
+}
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+size_t collect_body(char* data, size_t size, size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+struct Reply {
+  long status = 0;
+  std::string body;
+};
+
+casement::Result<std::string> string_member(const json& object, std::string_view key, bool required) {
+  auto at = object.find(key);
+  if (at == object.end() || at->is_null()) {
+    if (required) return fail(ErrorCode::invalid_argument, "the release manifest has no `" + std::string(key) + "`");
+    return std::string();
+  }
+  if (!at->is_string()) return fail(ErrorCode::invalid_argument, "`" + std::string(key) + "` of the release manifest is not a string");
+  return at->get<std::string>();
+}
+
+struct Download {
+  std::string url;
+  std::string signature;
+};
+
+casement::Result<Download> read_download(const json& object) {
+  if (!object.is_object()) return fail(ErrorCode::invalid_argument, "a platform of the release manifest is not an object");
+  auto url = string_member(object, "url", true);
+  if (!url) return std::unexpected(url.error());
+  auto signature = string_member(object, "signature", true);
+  if (!signature) return std::unexpected(signature.error());
+  return Download{*url, *signature};
+}
+
+// The manifest as the service sends it: its version, notes and date, and the downloads either
+// per platform or, for a single platform, at the top level.
+struct Manifest {
+  casement::SemVer version;
+  std::string notes;
+  std::string pub_date;
+  std::map<std::string, Download> platforms;
+  std::optional<Download> download;
+};
+
+casement::Result<Manifest> read_manifest(const std::string& body) {
+  json value = json::parse(body, nullptr, /*allow_exceptions=*/false);
+  if (!value.is_object()) return fail(ErrorCode::invalid_argument, "the release manifest is not a JSON object");
+  Manifest manifest;
+  auto version_text = string_member(value, "version", true);
+  if (!version_text) return std::unexpected(version_text.error());
+  auto version = casement::SemVer::parse(*version_text);
+  if (!version) return fail(ErrorCode::invalid_argument, "the release version `" + *version_text + "` is not a semantic version");
+  manifest.version = *version;
+  auto notes = string_member(value, "notes", false);
+  if (!notes) return std::unexpected(notes.error());
+  manifest.notes = *notes;
+  auto pub_date = string_member(value, "pub_date", false);
+  if (!pub_date) return std::unexpected(pub_date.error());
+  manifest.pub_date = *pub_date;
+
+  if (auto platforms = value.find("platforms"); platforms != value.end()) {
+    if (!platforms->is_object()) return fail(ErrorCode::invalid_argument, "`platforms` of the release manifest is not an object");
+    for (auto& [name, entry] : platforms->items()) {
+      auto download = read_download(entry);
+      if (!download) return std::unexpected(download.error());
+      manifest.platforms.emplace(name, *download);
+    }
+  } else {
+    auto download = read_download(value);
+    if (!download) return std::unexpected(download.error());
+    manifest.download = *download;
+  }
+  return manifest;
+}
+
+}  // namespace
+
+casement::Result<Settings> parse_settings(const json* settings) {
+  Settings parsed;
+  if (!settings || settings->is_null()) return parsed;
+  if (!settings->is_object()) return fail(ErrorCode::plugin_settings, "the updater's settings must be an object");
+
+  if (auto endpoints = settings->find("endpoints"); endpoints != settings->end()) {
+    if (!endpoints->is_array()) return fail(ErrorCode::plugin_settings, "`endpoints` must be a list of URLs");
+    for (const auto& endpoint : *endpoints) {
+      if (!endpoint.is_string()) return fail(ErrorCode::plugin_settings, "`endpoints` must be a list of URLs");
+      parsed.endpoints.push_back(endpoint.get<std::string>());
+    }
+  }
+  if (auto pubkey = settings->find("pubkey"); pubkey != settings->end()) {
+    if (!pubkey->is_string()) return fail(ErrorCode::plugin_settings, "`pubkey` must be a string");
+    parsed.pubkey = pubkey->get<std::string>();
+  }
+  auto insecure = read_flag(*settings, "dangerousInsecureTransportProtocol", "dangerous-insecure-transport-protocol");
+  auto invalid_certs = read_flag(*settings, "dangerousAcceptInvalidCerts", "dangerous-accept-invalid-certs");
+  auto invalid_hostnames = read_flag(*settings, "dangerousAcceptInvalidHostnames", "dangerous-accept-invalid-hostnames");
+  if (!insecure) return std::unexpected(insecure.error());
+  if (!invalid_certs) return std::unexpected(invalid_certs.error());
+  if (!invalid_hostnames) return std::unexpected(invalid_hostnames.error());
+  parsed.dangerous_insecure_transport_protocol = *insecure;
+  parsed.dangerous_accept_invalid_certs = *invalid_certs;
+  parsed.dangerous_accept_invalid_hostnames = *invalid_hostnames;
+
+  if (auto windows = settings->find("windows"); windows != settings->end() && windows->is_object()) {
+    if (const json* args = member(*windows, "installerArgs", "installer-args"); args && args->is_array())
+      for (const auto& arg : *args)
+        if (arg.is_string()) parsed.windows_installer_args.push_back(arg.get<std::string>());
+    if (const json* mode = member(*windows, "installMode", "install-mode"); mode && mode->is_string()) {
+      auto text = mode->get<std::string>();
+      if (text != "basicUi" && text != "quiet" && text != "passive")
+        return fail(ErrorCode::plugin_settings, "`installMode` must be \"basicUi\", \"quiet\" or \"passive\"");
+      parsed.windows_install_mode = text;
+    }
+  }
+
+  if (!parsed.dangerous_insecure_transport_protocol)
+    for (const auto& endpoint : parsed.endpoints)
+      if (!is_https_url(endpoint)) return fail(ErrorCode::plugin_settings, INSECURE_ENDPOINT_ERROR);
+  return parsed;
+}
+
+Updater::Updater(Settings settings, casement::SemVer current_version, Options options)
+    : m_settings(std::move(settings)), m_current_version(std::move(current_version)), m_options(std::move(options)) {}
+
+std::string Updater::endpoint_url(const std::string& endpoint_template) const {
+  std::string url = endpoint_template;
+  const std::pair<std::string_view, std::string> values[] = {
+      {"current_version", m_current_version.to_string()},
+      {"target", std::string(TARGET)},
+      {"arch", std::string(ARCH)},
+      {"bundle_type", std::string(BUNDLE_TYPE)},
+  };
+  for (const auto& [name, value] : values) {
+    replace_all(url, "{{" + std::string(name) + "}}", value);
+    replace_all(url, "%7B%7B" + std::string(name) + "%7D%7D", value);
+  }
+  return url;
+}
+
+namespace {
+
+casement::Result<Reply> fetch(const std::string& url, const Settings& settings, const Options& options) {
+  init_curl_once();
+  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  if (!curl) return fail(ErrorCode::network, "the HTTP client could not be created");
+  CURL* h = curl.get();
+  std::unique_ptr<curl_slist, CurlDeleter> headers(curl_slist_append(nullptr, "accept: application/json"));
+  if (!headers) return fail(ErrorCode::network, "the HTTP client could not be created");
+
+  Reply reply;
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(h, CURLOPT_USERAGENT, "casement-updater/" CASEMENT_UPDATER_VERSION);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+  // Connecting is bounded only by libcurl's longest accepted value; the check has no time-out.
+  if (curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(INT_MAX)) != CURLE_OK)
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(INT_MAX / 1000));
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect_body);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply.body);
+  if (!settings.dangerous_insecure_transport_protocol) {
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  }
+  if (options.ca_file) curl_easy_setopt(h, CURLOPT_CAINFO, options.ca_file->c_str());
+  if (settings.dangerous_accept_invalid_certs) curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
+  if (settings.dangerous_accept_invalid_hostnames) curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
+
+  if (CURLcode result = curl_easy_perform(h); result != CURLE_OK)
+    return fail(ErrorCode::network, std::string("the update request failed: ") + curl_easy_strerror(result));
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply.status);
+  return reply;
+}
+
+}  // namespace
+
+casement::Result<std::optional<Update>> Updater::check() const {
+  if (m_settings.endpoints.empty()) return fail(ErrorCode::plugin_settings, "the updater has no endpoints");
+  casement::Error last_error;
+  for (const auto& endpoint : m_settings.endpoints) {
+    auto reply = fetch(endpoint_url(endpoint), m_settings, m_options);
+    if (!reply) {
+      last_error = reply.error();
+      continue;
+    }
+    if (reply->status == 204) return std::nullopt;
+    if (reply->status < 200 || reply->status > 299) {
+      last_error = {ErrorCode::network, "the update service answered with status " + std::to_string(reply->status)};
+      continue;
+    }
+    auto manifest = read_manifest(reply->body);
+    if (!manifest) {
+      last_error = manifest.error();
+      continue;
+    }
+    if (!(manifest->version > m_current_version)) return std::nullopt;
+
+    Download download;
+    if (manifest->download) {
+      download = *manifest->download;
+    } else {
+      std::string platform = std::string(TARGET) + "-" + std::string(ARCH);
+      auto entry = manifest->platforms.find(platform);
+      if (entry == manifest->platforms.end())
+        return fail(ErrorCode::not_found, "the release has no download for platform " + platform);
+      download = entry->second;
+    }
+    return Update{manifest->version, m_current_version, manifest->notes, manifest->pub_date, download.url,
+                  download.signature};
+  }
+  return std::unexpected(last_error);
+}
+
+namespace {
+
+// What initialize() leaves with the application for later checks.
+struct UpdaterState {
+  Settings settings;
+  Options options;
+};
+
+class UpdaterPlugin final : public casement::Plugin {
+ public:
+  explicit UpdaterPlugin(Options options) : m_options(std::move(options)) {}
+
+  std::string_view name() const override { return "updater"; }
+
+  casement::Result<void> initialize(casement::AppHandle& app, const json* settings) override {
+    auto parsed = parse_settings(settings);
+    if (!parsed) return std::unexpected(parsed.error());
+    app.manage(std::make_shared<UpdaterState>(UpdaterState{std::move(*parsed), m_options}));
+    return {};
+  }
+
+ private:
+  Options m_options;
+};
+
+}  // namespace
+
+casement::Result<Updater> updater(const casement::AppHandle& app) {
+  auto state = app.state<UpdaterState>();
+  if (!state) return fail(ErrorCode::not_found, "the updater plug-in is not registered");
+  return Updater(state->settings, app.package_identity().version, state->options);
+}
+
+std::unique_ptr<casement::Plugin> plugin(Options options) { return std::make_unique<UpdaterPlugin>(std::move(options)); }
+
+}  // namespace casement_updater
