@@ -18,6 +18,9 @@ class App {
 
   AppHandle handle() const { return AppHandle(m_core); }
 
+  // The shared state behind the handle, for the shell's backend and its own tests.
+  detail::AppCore& core() const { return *m_core; }
+
   // Records the calling thread as the main thread and hands it to the event loop. Closing the
   // last window ends the process with status 0.
   [[noreturn]] void run(RunEventCallback on_event);
