@@ -1,6 +1,7 @@
 // The page's files, Brotli-compressed in read-only data, with the CSP hashes every page receives.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -13,6 +14,7 @@ namespace casement {
 struct AssetEntry {
   std::string_view key;                 // "/"-separated path with a leading "/"
   std::span<const std::uint8_t> brotli;  // one complete Brotli stream
+  std::size_t size = 0;                  // decompressed length recorded when the table was made; 0: unknown
 };
 
 enum class CspHashKind { script, style };

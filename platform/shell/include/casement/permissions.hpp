@@ -16,6 +16,9 @@
 
 namespace casement {
 
+// The bridge's own command by which a page fetches a response channel's data: never checked.
+inline constexpr std::string_view RESPONSE_CHANNEL_COMMAND = "plugin:__casement|fetch_channel_data";
+
 // A label or URL pattern: "*" stands for any run of characters, "/" included; case-sensitive.
 class WildcardPattern {
  public:

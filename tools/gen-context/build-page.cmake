@@ -1,0 +1,22 @@
+# Builds the page's release folder with npm unless it is already newer than every source
+# (scripts/build runs npm itself just before CMake, and a second build would only repeat it).
+# Run as: cmake -DWEB_DIR=<web> -DSTAMP=<file> -DSOURCES=<list file> -P build-page.cmake
+file(STRINGS ${SOURCES} sources)
+set(fresh FALSE)
+if(EXISTS ${WEB_DIR}/dist/index.html)
+  set(fresh TRUE)
+  foreach(source IN LISTS sources)
+    if(EXISTS ${source} AND ${source} IS_NEWER_THAN ${WEB_DIR}/dist/index.html)
+      set(fresh FALSE)
+      break()
+    endif()
+  endforeach()
+endif()
+if(NOT fresh)
+  find_program(NPM npm REQUIRED)
+  execute_process(COMMAND ${NPM} run --silent build WORKING_DIRECTORY ${WEB_DIR} RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "building the page with npm failed (${result}); has scripts/setup installed its packages?")
+  endif()
+endif()
+file(TOUCH ${STAMP})
