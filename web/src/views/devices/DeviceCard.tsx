@@ -1,5 +1,5 @@
 // One device of the mesh: state, address, system, last contact and the two actions.
-import type { CSSProperties } from 'react';
+import { memo, type CSSProperties } from 'react';
 import { DEVICE_KEYS, isOnline, pick } from '../../agent/records';
 import { asText } from '../../lib/display';
 import { formatTimeAgo } from './formatTimeAgo';
@@ -32,7 +32,31 @@ export interface DeviceCardProps {
   onTransfer: (device: unknown) => void;
 }
 
-export function DeviceCard({ device, onExec, onTransfer }: DeviceCardProps) {
+// The last-seen text each record was drawn with, so that a card whose record is unchanged is
+// still drawn again once its text would read differently.
+const drawnLastSeen = new WeakMap<object, string>();
+const isObject = (value: unknown): value is object => typeof value === 'object' && value !== null;
+
+function sameFields(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (!isObject(a) || !isObject(b)) return false;
+  const aKeys = Object.keys(a);
+  if (aKeys.length !== Object.keys(b).length) return false;
+  return aKeys.every((key) => Object.is((a as Record<string, unknown>)[key], (b as Record<string, unknown>)[key]));
+}
+
+// Every poll brings new record objects; a card is drawn again only when what it shows can differ.
+function sameCard(prev: DeviceCardProps, next: DeviceCardProps): boolean {
+  if (prev.onExec !== next.onExec || prev.onTransfer !== next.onTransfer) return false;
+  if (!sameFields(prev.device, next.device)) return false;
+  if (!isObject(prev.device) || !isObject(next.device)) return true;
+  const drawn = drawnLastSeen.get(prev.device);
+  if (drawn !== formatTimeAgo(pick(next.device, DEVICE_KEYS.lastSeen))) return false;
+  drawnLastSeen.set(next.device, drawn);
+  return true;
+}
+
+function DeviceCardBody({ device, onExec, onTransfer }: DeviceCardProps) {
   const online = isOnline(device);
   const name = asText(pick(device, DEVICE_KEYS.name), 'Unknown');
   const ip = pick(device, DEVICE_KEYS.virtualIp);
@@ -40,6 +64,7 @@ export function DeviceCard({ device, onExec, onTransfer }: DeviceCardProps) {
   const ipColor = typeof ip === 'string' && ip !== '' ? 'var(--text-accent)' : 'var(--text-muted)';
   const lastSeen = formatTimeAgo(pick(device, DEVICE_KEYS.lastSeen));
   const state = online ? 'online' : 'offline';
+  if (isObject(device)) drawnLastSeen.set(device, lastSeen);
 
   return (
     <div className="card" style={styles.card}>
@@ -71,3 +96,5 @@ export function DeviceCard({ device, onExec, onTransfer }: DeviceCardProps) {
     </div>
   );
 }
+
+export const DeviceCard = memo(DeviceCardBody, sameCard);

@@ -1,5 +1,8 @@
 // "Last seen" texts for device cards: seconds, minutes, hours, then the calendar date.
 
+// One formatter for every card: building the locale's date format is the slow part of a date text.
+const calendarDate = new Intl.DateTimeFormat();
+
 export function formatTimeAgo(value: unknown, now: number = Date.now()): string {
   if (!value) return 'Never';
   const time = typeof value === 'number' ? value : Date.parse(String(value));
@@ -9,5 +12,5 @@ export function formatTimeAgo(value: unknown, now: number = Date.now()): string 
   if (seconds < 60) return `${seconds}s ago`;
   if (seconds < 3600) return `${Math.floor(seconds / 60)}m ago`;
   if (seconds < 86400) return `${Math.floor(seconds / 3600)}h ago`;
-  return new Date(time).toLocaleDateString();
+  return calendarDate.format(time);
 }
