@@ -3,14 +3,40 @@ import { memo, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { meshLinks, ringPositions, shortName, type MeshLink, type MeshNodeView, type Point } from './meshModel';
 import { styles } from './meshStyles';
 
-const FRESH = { stroke: '#22c55e', strokeWidth: 1.5, strokeOpacity: 0.6 };
-const STALE = { stroke: '#3a3a4a', strokeWidth: 1, strokeOpacity: 0.3, strokeDasharray: '4 4' };
+const SVG_NS = 'http://www.w3.org/2000/svg';
+const FRESH: Record<string, string> = { stroke: '#22c55e', 'stroke-width': '1.5', 'stroke-opacity': '0.6' };
+const STALE: Record<string, string> = { stroke: '#3a3a4a', 'stroke-width': '1', 'stroke-opacity': '0.3', 'stroke-dasharray': '4 4' };
 
-// Thousands of links are redrawn on every store change; memoised lines keep an unchanged link
-// from being compared attribute by attribute.
-const Link = memo(function Link({ link }: { link: MeshLink }) {
-  return <line x1={link.x1} y1={link.y1} x2={link.x2} y2={link.y2} {...(link.fresh ? FRESH : STALE)} />;
-});
+function setLink(line: SVGLineElement, link: MeshLink, old: MeshLink | undefined): void {
+  if (old?.x1 !== link.x1) line.setAttribute('x1', String(link.x1));
+  if (old?.y1 !== link.y1) line.setAttribute('y1', String(link.y1));
+  if (old?.x2 !== link.x2) line.setAttribute('x2', String(link.x2));
+  if (old?.y2 !== link.y2) line.setAttribute('y2', String(link.y2));
+  if (old?.fresh === link.fresh) return;
+  for (const [name, value] of Object.entries(link.fresh ? FRESH : STALE)) line.setAttribute(name, value);
+  if (link.fresh) line.removeAttribute('stroke-dasharray');
+}
+
+/**
+ * The links, written straight into the drawing. With 120 online nodes there are 7,140 of them and
+ * a store update or a resize touches them all; positional updates of only the attributes that
+ * changed cost a fraction of reconciling that many elements.
+ */
+function LinkLayer({ links }: { links: MeshLink[] }) {
+  const layer = useRef<SVGGElement>(null);
+  const drawn = useRef<MeshLink[]>([]);
+  useLayoutEffect(() => {
+    const group = layer.current;
+    if (!group) return;
+    const lines = group.children as HTMLCollectionOf<SVGLineElement>;
+    while (lines.length > links.length) group.lastChild!.remove();
+    const old = drawn.current.slice(0, lines.length);
+    for (let k = lines.length; k < links.length; k++) group.appendChild(document.createElementNS(SVG_NS, 'line'));
+    links.forEach((link, k) => setLink(lines[k], link, old[k]));
+    drawn.current = links;
+  }, [links]);
+  return <g ref={layer} />;
+}
 
 const Node = memo(function Node({ node, x, y }: { node: MeshNodeView; x: number; y: number }) {
   return (
@@ -39,25 +65,6 @@ const Node = memo(function Node({ node, x, y }: { node: MeshNodeView; x: number;
   );
 });
 
-// Links keep their object identity across recomputations while their geometry and state hold,
-// so the memoised lines above skip work when only something else changed.
-function useStableLinks(links: MeshLink[]): MeshLink[] {
-  const previous = useRef(new Map<string, MeshLink>());
-  return useMemo(() => {
-    const next = new Map<string, MeshLink>();
-    const out = links.map((link) => {
-      const old = previous.current.get(link.key);
-      const same =
-        old && old.x1 === link.x1 && old.y1 === link.y1 && old.x2 === link.x2 && old.y2 === link.y2 && old.fresh === link.fresh;
-      const kept = same ? old : link;
-      next.set(link.key, kept);
-      return kept;
-    });
-    previous.current = next;
-    return out;
-  }, [links]);
-}
-
 export function MeshGraph({ nodes }: { nodes: MeshNodeView[] }) {
   const svgRef = useRef<SVGSVGElement>(null);
   const [size, setSize] = useState({ w: 600, h: 400 });
@@ -75,7 +82,7 @@ export function MeshGraph({ nodes }: { nodes: MeshNodeView[] }) {
   }, [shown]);
 
   const points: Point[] = useMemo(() => ringPositions(nodes.length, size.w, size.h), [nodes.length, size]);
-  const links = useStableLinks(useMemo(() => meshLinks(nodes, points), [nodes, points]));
+  const links = useMemo(() => meshLinks(nodes, points), [nodes, points]);
 
   if (!shown) return null;
   return (
@@ -86,9 +93,7 @@ export function MeshGraph({ nodes }: { nodes: MeshNodeView[] }) {
           <stop offset="100%" stopColor="#4c1d95" stopOpacity={0.6} />
         </radialGradient>
       </defs>
-      {links.map((link) => (
-        <Link key={link.key} link={link} />
-      ))}
+      <LinkLayer links={links} />
       {nodes.map((node, i) => (
         <Node key={node.key} node={node} x={points[i].x} y={points[i].y} />
       ))}
