@@ -152,7 +152,7 @@ TEST_F(AgentTest, BadInputGetsAClientErrorAndTheAgentKeepsServing) {
       {"truncated form", [&] { return post(port(), "/api/transfers/send", "--B0undary\r\nContent-Dis", form_type); }, 400},
       {"form without file", [&] { return post(port(), "/api/transfers/send", "--B0undary--", form_type); }, 400},
       {"upload to unknown device", [&] { return post(port(), "/api/transfers/send", form("a.txt", "x", "ghost"), form_type); }, 404},
-      {"upload over the limit", [&] { return send_raw(port(), big_header); }, 413},
+      {"upload over the limit", [&] { return send_raw(port(), big_header + std::string(70 * 1024 * 1024, 'x')); }, 413},
       {"malformed request line", [&] { return send_raw(port(), "GARBAGE\r\n\r\n"); }, 400},
       {"unknown route", [&] { return get(port(), "/api/nothing"); }, 404},
       {"wrong method", [&] { return request(port(), http::verb::delete_, "/api/devices"); }, 405},

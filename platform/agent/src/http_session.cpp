@@ -62,7 +62,10 @@ void HttpSession::on_read(beast::error_code error, std::size_t) {
       error == boost::asio::error::eof) {
     return do_close();
   }
-  if (error) return do_reply(read_failure(error), false);
+  if (error) {
+    m_drain = true;
+    return do_reply(read_failure(error), false);
+  }
 
   auto message = m_parser->release();
   const Request request = to_request(message);
@@ -134,6 +137,20 @@ void HttpSession::on_write(beast::error_code error, std::size_t) {
 void HttpSession::do_close() {
   beast::error_code ignored;
   m_stream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
+  if (m_drain) do_drain();
+}
+
+// After refusing a request whose body is still arriving (a 413 before the upload is read),
+// read the rest and drop it: closing with unread data resets the connection, and the client
+// would see a broken connection in place of the reply.
+void HttpSession::do_drain() {
+  m_stream.expires_after(std::chrono::seconds(10));
+  m_stream.async_read_some(boost::asio::buffer(m_discard),
+                           beast::bind_front_handler(&HttpSession::on_drain, shared_from_this()));
+}
+
+void HttpSession::on_drain(beast::error_code error, std::size_t) {
+  if (!error) do_drain();
 }
 
 }  // namespace agent

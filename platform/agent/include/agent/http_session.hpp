@@ -2,6 +2,7 @@
 // service (after the reply's delay), and hands WebSocket upgrades to the service's hub.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -33,6 +34,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void do_write();
   void on_write(boost::beast::error_code error, std::size_t bytes);
   void do_close();
+  void do_drain();
+  void on_drain(boost::beast::error_code error, std::size_t bytes);
 
   boost::beast::tcp_stream m_stream;
   boost::beast::flat_buffer m_buffer;
@@ -40,6 +43,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   boost::beast::http::response<boost::beast::http::string_body> m_response;
   boost::asio::steady_timer m_delay;
   Service& m_service;
+  std::array<char, 64 * 1024> m_discard{};
+  bool m_drain = false;
 };
 
 }  // namespace agent
