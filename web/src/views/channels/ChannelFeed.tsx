@@ -1,11 +1,21 @@
 // The right panel of the Channels view: the selected channel's messages and the publish box.
-import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { memo, useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { useChannelStore, type ChannelMessage } from '../../stores/channelStore';
 import { MessageCard } from './MessageCard';
 import { publishLabel, publishPayload } from './channelModel';
 import { styles } from './channelsStyles';
 
 const NO_MESSAGES: ChannelMessage[] = [];
+const CHUNK = 100;
+
+const sameItems = (a: { items: ChannelMessage[] }, b: { items: ChannelMessage[] }) =>
+  a.items.length === b.items.length && a.items.every((item, i) => item === b.items[i]);
+
+// A channel's list only grows at its end, so a long feed is drawn in runs of cards that skip
+// rendering while their messages are the same: one arrival re-renders one run, not the whole feed.
+const MessageRun = memo(function MessageRun({ items, start }: { items: ChannelMessage[]; start: number }) {
+  return items.map((msg, i) => <MessageCard key={msg._id ?? start + i} msg={msg} />);
+}, sameItems);
 
 function PublishBox({ channelKey }: { channelKey: string }) {
   const channels = useChannelStore((s) => s.channels);
@@ -52,6 +62,12 @@ function PublishBox({ channelKey }: { channelKey: string }) {
   );
 }
 
+function runStarts(count: number): number[] {
+  const starts: number[] = [];
+  for (let start = 0; start < count; start += CHUNK) starts.push(start);
+  return starts;
+}
+
 function MessageList({ channelKey }: { channelKey: string }) {
   const list = useChannelStore((s) => (Object.hasOwn(s.messages, channelKey) ? s.messages[channelKey] : NO_MESSAGES));
   const endRef = useRef<HTMLDivElement>(null);
@@ -74,8 +90,8 @@ function MessageList({ channelKey }: { channelKey: string }) {
   }
   return (
     <div style={styles.messages}>
-      {list.map((msg, index) => (
-        <MessageCard key={msg._id ?? index} msg={msg} />
+      {runStarts(count).map((start) => (
+        <MessageRun key={start} start={start} items={list.slice(start, start + CHUNK)} />
       ))}
       <div ref={endRef} />
     </div>

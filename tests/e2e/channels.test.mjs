@@ -1,0 +1,67 @@
+// The Channels page in Chromium against the agent stand-in: pushed messages, publishing, creating.
+import assert from 'node:assert/strict';
+import { after, before, beforeEach, test } from 'node:test';
+import { screenshot } from './lib/browser.mjs';
+import { startStack } from './lib/stack.mjs';
+
+const CHANNELS = [
+  { id: 'general', name: 'general' },
+  { id: 'alerts', name: 'alerts' },
+];
+
+let stack;
+before(async () => {
+  stack = await startStack({ agent: { scenario: { channels: CHANNELS, demo_messages: false } } });
+});
+after(() => stack?.stop());
+beforeEach(() => stack.agent.control.reset());
+
+const channelButton = (page, label) => page.getByRole('button', { name: new RegExp(`^# ?${label}`) });
+
+test('a pushed message lands in its channel and counts in its badge', async () => {
+  const page = await stack.open('/channels');
+  await channelButton(page, 'alerts').waitFor();
+  await stack.agent.control.waitForSockets(1);
+  await stack.agent.control.push({
+    type: 'channel_message',
+    payload: { channel_id: 'alerts', payload: { level: 'warn', text: 'disk 91%' }, from_device: 'nas', sent_at: new Date().toISOString() },
+  });
+  await page.waitForFunction(() => document.body.textContent.includes('alerts1'));
+  assert.equal(await channelButton(page, 'general').textContent(), '#general');
+
+  await channelButton(page, 'alerts').click();
+  const card = page.getByTestId('message-card');
+  await card.waitFor();
+  assert.match(await card.textContent(), /^nas\d\d:\d\d.*"level": "warn"/s);
+  assert.equal(await channelButton(page, 'alerts').textContent(), '#alerts1');
+});
+
+test('a publish reaches the agent and comes back as "You"', async () => {
+  const page = await stack.open('/channels');
+  await channelButton(page, 'general').click();
+  const box = page.getByPlaceholder('Publish to #general…  (Ctrl+Enter to send)');
+  await box.fill('{"temp": 21.5}');
+  await box.press('Control+Enter');
+  const sent = await stack.agent.control.waitForRequest({ method: 'POST', path: '/api/channels/general/publish' });
+  assert.deepEqual(JSON.parse(sent.body), { payload: { temp: 21.5 } });
+
+  const card = page.getByTestId('message-card');
+  await card.waitFor();
+  assert.match(await card.textContent(), /^You/);
+  assert.equal(await box.inputValue(), '');
+  assert.equal(await channelButton(page, 'general').textContent(), '#general');
+  await screenshot(page, 'channels');
+});
+
+test('a created channel appears in the list', async () => {
+  const page = await stack.open('/channels');
+  await channelButton(page, 'general').waitFor();
+  await page.getByTitle('Create channel').click();
+  await page.getByPlaceholder('channel-name').fill('  builds ');
+  await page.getByRole('button', { name: 'Create', exact: true }).click();
+  await channelButton(page, 'builds').waitFor();
+  const created = await stack.agent.control.waitForRequest({ method: 'POST', path: '/api/channels' });
+  assert.deepEqual(JSON.parse(created.body), { name: 'builds' });
+  assert.equal(await page.getByPlaceholder('channel-name').count(), 0);
+  assert.deepEqual(page.errors, []);
+});
