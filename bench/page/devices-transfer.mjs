@@ -5,14 +5,12 @@
 // It binds 127.0.0.1:9002 for its agent, so run it in a network namespace of its own when an agent
 // may already be listening: unshare -n sh -c 'ip link set lo up && node bench/page/devices-transfer.mjs'
 import { createServer } from 'node:http';
-import { readFile } from 'node:fs/promises';
-import { createRequire } from 'node:module';
-import { extname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join, resolve } from 'node:path';
+import { launchBrowser } from '../../tests/e2e/lib/browser.mjs';
+import { ROOT } from '../../tests/e2e/lib/paths.mjs';
+import { serveDist } from '../../tests/e2e/lib/static-server.mjs';
 
-const root = resolve(fileURLToPath(new URL('../..', import.meta.url)));
-const { chromium } = createRequire(join(root, 'tests/e2e/package.json'))('playwright-core');
-const dist = resolve(process.argv[2] ?? join(root, 'web/dist'));
+const dist = resolve(process.argv[2] ?? join(ROOT, 'web/dist'));
 const rounds = Number(process.argv[3] ?? 9);
 
 const OS = ['linux', 'darwin', 'windows', 'freebsd'];
@@ -45,21 +43,9 @@ const agent = createServer((req, res) => {
   res.writeHead(body ? 200 : 404, { 'Content-Type': 'application/json' });
   res.end(body ?? '{}');
 });
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml' };
-const page = createServer(async (req, res) => {
-  const path = new URL(req.url, 'http://x').pathname;
-  const file = extname(path) ? join(dist, path) : join(dist, 'index.html');
-  try {
-    const data = await readFile(file);
-    res.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream' });
-    res.end(data);
-  } catch {
-    res.writeHead(404).end();
-  }
-});
 await new Promise((ok) => agent.listen(9002, '127.0.0.1', ok));
-await new Promise((ok) => page.listen(0, '127.0.0.1', ok));
-const pageUrl = `http://127.0.0.1:${page.address().port}`;
+const page = await serveDist({ root: dist });
+const pageUrl = page.url;
 
 // Inside the page: when a read of `path` hands its parsed body over, note the time; the next
 // frame after that shows the new list, so its start minus the hand-over is the re-render.
@@ -81,8 +67,7 @@ const probe = (path) => {
 };
 
 async function measure(browser, route, path, button, ready) {
-  const context = await browser.newContext({ viewport: { width: 1100, height: 720 } });
-  const tab = await context.newPage();
+  const tab = await browser.newPage();
   await tab.addInitScript(probe, path);
   await tab.goto(`${pageUrl}${route}`);
   await tab.waitForSelector(ready);
@@ -93,15 +78,12 @@ async function measure(browser, route, path, button, ready) {
     await tab.waitForFunction((n) => window.__renders.length > n, before);
   }
   const times = (await tab.evaluate(() => window.__renders)).slice(1);
-  await context.close();
+  await tab.context().close();
   times.sort((a, b) => a - b);
   return { median: times[Math.floor(times.length / 2)], min: times[0], max: times[times.length - 1] };
 }
 
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking'],
-});
+const browser = await launchBrowser();
 try {
   const show = (label, t) =>
     console.log(`${label}: median ${t.median.toFixed(1)} ms (min ${t.min.toFixed(1)}, max ${t.max.toFixed(1)}, ${rounds} rounds)`);
@@ -112,5 +94,5 @@ try {
 } finally {
   await browser.close();
   agent.close();
-  page.close();
+  await page.close();
 }

@@ -7,7 +7,9 @@ import { OsBadge } from './OsBadge';
 import { TerminalIcon, UploadIcon } from './icons';
 
 const styles = {
-  card: { display: 'flex', flexDirection: 'column', gap: 10 },
+  // Cards out of view are left unstyled and unpainted by the browser, so a mesh of thousands keeps
+  // its pulsing status dots and poll redraws cheap; the reserved height keeps the scroll bar steady.
+  card: { display: 'flex', flexDirection: 'column', gap: 10, contentVisibility: 'auto', containIntrinsicSize: 'auto 162px' },
   titleRow: { display: 'flex', alignItems: 'center', justifyContent: 'space-between' },
   titleLeft: { display: 'flex', alignItems: 'center', gap: 8, minWidth: 0 },
   dot: { flexShrink: 0 },
@@ -56,18 +58,21 @@ function sameCard(prev: DeviceCardProps, next: DeviceCardProps): boolean {
   return true;
 }
 
-function DeviceCardBody({ device, onExec, onTransfer }: DeviceCardProps) {
-  const online = isOnline(device);
-  const name = asText(pick(device, DEVICE_KEYS.name), 'Unknown');
-  const ip = pick(device, DEVICE_KEYS.virtualIp);
-  const ipText = asText(ip, 'No mesh');
-  const ipColor = typeof ip === 'string' && ip !== '' ? 'var(--text-accent)' : 'var(--text-muted)';
-  const lastSeen = formatTimeAgo(pick(device, DEVICE_KEYS.lastSeen));
-  const state = online ? 'online' : 'offline';
-  if (isObject(device)) drawnLastSeen.set(device, lastSeen);
+interface CardFaceProps {
+  online: boolean;
+  name: string;
+  ipText: string;
+  ipColor: string;
+  os: string;
+  lastSeen: string;
+}
 
+// What a card shows, apart from its buttons: kept apart so that a poll that brings a new record
+// with the same texts updates nothing in the page.
+const CardFace = memo(function CardFace({ online, name, ipText, ipColor, os, lastSeen }: CardFaceProps) {
+  const state = online ? 'online' : 'offline';
   return (
-    <div className="card" style={styles.card}>
+    <>
       <div style={styles.titleRow}>
         <div style={styles.titleLeft}>
           <span className={`status-dot ${state}`} style={styles.dot} />
@@ -80,17 +85,37 @@ function DeviceCardBody({ device, onExec, onTransfer }: DeviceCardProps) {
         <span style={{ ...styles.ipValue, color: ipColor }}>{ipText}</span>
       </div>
       <div style={styles.metaRow}>
-        <OsBadge os={pick(device, DEVICE_KEYS.os)} />
+        <OsBadge os={os} />
         <span style={styles.lastSeen}>{lastSeen}</span>
       </div>
+    </>
+  );
+});
+
+const EXEC_ICON = <TerminalIcon />;
+const SEND_ICON = <UploadIcon />;
+
+function DeviceCardBody({ device, onExec, onTransfer }: DeviceCardProps) {
+  const online = isOnline(device);
+  const name = asText(pick(device, DEVICE_KEYS.name), 'Unknown');
+  const ip = pick(device, DEVICE_KEYS.virtualIp);
+  const ipText = asText(ip, 'No mesh');
+  const ipColor = typeof ip === 'string' && ip !== '' ? 'var(--text-accent)' : 'var(--text-muted)';
+  const os = asText(pick(device, DEVICE_KEYS.os));
+  const lastSeen = formatTimeAgo(pick(device, DEVICE_KEYS.lastSeen));
+  if (isObject(device)) drawnLastSeen.set(device, lastSeen);
+
+  return (
+    <div className="card" style={styles.card}>
+      <CardFace online={online} name={name} ipText={ipText} ipColor={ipColor} os={os} lastSeen={lastSeen} />
       <div style={styles.actions}>
         <button type="button" className="btn btn-ghost btn-sm" disabled={!online}
           title={online ? 'Execute remote command' : 'Device offline'} onClick={() => onExec(device)}>
-          <TerminalIcon /> Exec
+          {EXEC_ICON} Exec
         </button>
         <button type="button" className="btn btn-ghost btn-sm" disabled={!online}
           title={online ? 'Send a file' : 'Device offline'} onClick={() => onTransfer(device)}>
-          <UploadIcon /> Send File
+          {SEND_ICON} Send File
         </button>
       </div>
     </div>
