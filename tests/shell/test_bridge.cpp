@@ -194,7 +194,7 @@ TEST(Urls, OwnPagesLiveUnderTheApplicationScheme) {
   auto app = casement::Builder([] { return std::make_unique<FakeBackend>(); }).build(casement::testing::make_context());
   ASSERT_TRUE(app.has_value());
   auto& core = app->core();
-  EXPECT_EQ(core.start_url(core.context().configuration.windows[0]), "casement://localhost/index.html");
+  EXPECT_EQ(core.start_url(core.context().configuration.windows[0]), "casement://localhost/");
   EXPECT_TRUE(core.is_own_url("casement://localhost"));
   EXPECT_TRUE(core.is_own_url("casement://localhost/transfer?x=1"));
   EXPECT_FALSE(core.is_own_url("casement://localhostile/"));

@@ -61,6 +61,9 @@ std::string AppCore::start_url(const WindowSettings& window) const {
 #endif
   std::string_view path = window.url;
   while (path.starts_with('/')) path.remove_prefix(1);
+  // The page is opened at its folder, not under its file name, so that the page's router
+  // starts at "/"; serving answers the folder with its index.html.
+  if (path == "index.html" || path.ends_with("/index.html")) path.remove_suffix(std::string_view("index.html").size());
   return std::string(app_origin) + "/" + std::string(path);
 }
 
