@@ -221,6 +221,10 @@ TEST_F(CommandsTest, OpenBrowserReportsTheLaunchersFailure) {
   EXPECT_FALSE(outcome.resolved);
   EXPECT_EQ(outcome.json, nlohmann::json(R"(Launcher "xdg-open" "https://a.test/\"q\"" failed with exit status 4)").dump());
 
+  outcome = run("open_browser", nlohmann::json{{"url", std::string("https://a.test/\0.evil.test", 26)}});
+  EXPECT_FALSE(outcome.resolved);
+  EXPECT_EQ(outcome.json, nlohmann::json("The address contains a NUL character").dump());
+
   ::setenv("PATH", (m_dir / "empty").c_str(), 1);
   outcome = run("open_browser", nlohmann::json{{"url", "https://a.test/"}});
   EXPECT_FALSE(outcome.resolved);

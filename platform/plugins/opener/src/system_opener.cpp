@@ -37,6 +37,9 @@ casement::Error os_error(int code) {
 }  // namespace
 
 casement::Result<void> open_url(std::string_view url) {
+  // An argument ends at its first NUL: the handler would get another address than the one asked.
+  if (url.find('\0') != std::string_view::npos)
+    return casement::fail(casement::ErrorCode::invalid_argument, "The address contains a NUL character");
   std::string launcher = LAUNCHER;
   std::string argument(url);
   char* argv[] = {launcher.data(), argument.data(), nullptr};
