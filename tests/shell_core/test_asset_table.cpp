@@ -17,13 +17,16 @@ TEST(AssetTable, FindsEntriesByExactNormalisedKeyAndDecodesEachTime) {
   AssetFixture fixture;
   fixture.add("/index.html", "<html></html>");
   fixture.add("/assets/app.js", std::string(100000, 'x'));  // grows past its compressed length
+  fixture.add("/empty.txt", "");
   const auto table = fixture.table();
 
+  ASSERT_TRUE(table.get("/empty.txt"));
+  EXPECT_TRUE(table.get("/empty.txt")->empty());
   EXPECT_EQ(text(*table.get("index.html")), "<html></html>");
   EXPECT_EQ(table.get("/assets/app.js")->size(), 100000u);
   EXPECT_FALSE(table.get("/Index.html"));
   EXPECT_FALSE(table.get("/missing.css"));
-  ASSERT_EQ(table.entries().size(), 2u);
+  ASSERT_EQ(table.entries().size(), 3u);
   EXPECT_EQ(table.entries()[0].key, "/index.html");
 
   auto first = table.get("/index.html");
@@ -37,10 +40,13 @@ TEST(AssetTable, TreatsADamagedStreamAsNotFoundAndLeavesTheOthersAlone) {
   fixture.add("/flipped.js", "console.log('another fairly long line of script text')");
   fixture.add("/trailing.js", "ok");
   fixture.add("/fine.js", "fine");
+  fixture.add("/longer.js", "recorded as shorter than it is");
   fixture.stream(0).resize(fixture.stream(0).size() / 2);
   for (auto& byte : fixture.stream(1)) byte ^= 0x5A;
   fixture.stream(2).push_back(0);
-  const auto table = fixture.table();
+  auto table = fixture.table();
+  const casement::AssetEntry longer{"/longer.js", table.entries()[4].brotli, 5};
+  EXPECT_FALSE(casement::AssetTable({&longer, 1}, {}, {}).get("/longer.js"));
 
   EXPECT_FALSE(table.get("/truncated.js"));
   EXPECT_FALSE(table.get("/flipped.js"));

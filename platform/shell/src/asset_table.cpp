@@ -33,6 +33,7 @@ std::optional<std::vector<std::uint8_t>> decompress(const AssetEntry& entry) {
     written = out.size() - available_out;
     if (result == BROTLI_DECODER_RESULT_SUCCESS) break;
     if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
+      if (entry.size != 0) return std::nullopt;  // longer than recorded: never grow without bound
       out.resize(out.size() * 2);
       continue;
     }
