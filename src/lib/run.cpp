@@ -44,7 +44,7 @@ struct ContextWork {
 };
 
 // The thread reports its own failure, so that nothing escapes it and the process never aborts.
-void* build_context(void* data) noexcept {
+[[maybe_unused]] void* build_context(void* data) noexcept {
   auto* work = static_cast<ContextWork*>(data);
   pthread_setname_np(pthread_self(), context_thread_name);
   try {
