@@ -222,6 +222,10 @@ export function waitForText(browser, text, options) {
 export async function screenshot(stack, name) {
   await mkdir(ARTIFACTS, { recursive: true });
   const file = path.join(ARTIFACTS, `${name}.png`);
+  // The window shows a frame some time after the page has drawn it: let two frames pass, then
+  // give the compositor a moment to hand its picture to the X server.
+  await stack.browser.executeAsync((done) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
+  await sleep(400);
   const { x, y, width, height } = await stack.browser.getWindowRect();
   await execFile('import', ['-display', stack.display.display, '-window', 'root', '-crop', `${width}x${height}+${x}+${y}`, '+repage', file]);
   return file;
