@@ -1,6 +1,6 @@
 // The mesh drawing: nodes on a ring, a link between every two online nodes, sized to its container.
 import { memo, useLayoutEffect, useMemo, useRef, useState } from 'react';
-import { meshLinks, ringPositions, shortName, type MeshLink, type MeshNodeView, type Point } from './meshModel';
+import { meshLinks, ringFrame, ringPositions, shortName, unitRing, type MeshLink, type MeshNodeView, type Point } from './meshModel';
 import { styles } from './meshStyles';
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
@@ -18,11 +18,12 @@ function setLink(line: SVGLineElement, link: MeshLink, old: MeshLink | undefined
 }
 
 /**
- * The links, written straight into the drawing. With 120 online nodes there are 7,140 of them and
- * a store update or a resize touches them all; positional updates of only the attributes that
- * changed cost a fraction of reconciling that many elements.
+ * The links, written straight into the drawing. With 120 online nodes there are 7,140 of them;
+ * positional updates of only the attributes that changed cost a fraction of reconciling that many
+ * elements. They are laid out on the unit ring and placed by the group's transform, so a resize
+ * changes one attribute instead of every end point; strokes and dashes stay in screen pixels.
  */
-function LinkLayer({ links }: { links: MeshLink[] }) {
+function LinkLayer({ links, transform }: { links: MeshLink[]; transform: string }) {
   const layer = useRef<SVGGElement>(null);
   const drawn = useRef<MeshLink[]>([]);
   useLayoutEffect(() => {
@@ -31,11 +32,15 @@ function LinkLayer({ links }: { links: MeshLink[] }) {
     const lines = group.children as HTMLCollectionOf<SVGLineElement>;
     while (lines.length > links.length) group.lastChild!.remove();
     const old = drawn.current.slice(0, lines.length);
-    for (let k = lines.length; k < links.length; k++) group.appendChild(document.createElementNS(SVG_NS, 'line'));
+    for (let k = lines.length; k < links.length; k++) {
+      const line = document.createElementNS(SVG_NS, 'line');
+      line.setAttribute('vector-effect', 'non-scaling-stroke');
+      group.appendChild(line);
+    }
     links.forEach((link, k) => setLink(lines[k], link, old[k]));
     drawn.current = links;
   }, [links]);
-  return <g ref={layer} />;
+  return <g ref={layer} transform={transform} />;
 }
 
 const Node = memo(function Node({ node, x, y }: { node: MeshNodeView; x: number; y: number }) {
@@ -82,7 +87,8 @@ export function MeshGraph({ nodes }: { nodes: MeshNodeView[] }) {
   }, [shown]);
 
   const points: Point[] = useMemo(() => ringPositions(nodes.length, size.w, size.h), [nodes.length, size]);
-  const links = useMemo(() => meshLinks(nodes, points), [nodes, points]);
+  const links = useMemo(() => meshLinks(nodes, unitRing(nodes.length)), [nodes]);
+  const { cx, cy, radius } = ringFrame(size.w, size.h);
 
   if (!shown) return null;
   return (
@@ -93,7 +99,7 @@ export function MeshGraph({ nodes }: { nodes: MeshNodeView[] }) {
           <stop offset="100%" stopColor="#4c1d95" stopOpacity={0.6} />
         </radialGradient>
       </defs>
-      <LinkLayer links={links} />
+      <LinkLayer links={links} transform={`translate(${cx} ${cy}) scale(${radius})`} />
       {nodes.map((node, i) => (
         <Node key={node.key} node={node} x={points[i].x} y={points[i].y} />
       ))}

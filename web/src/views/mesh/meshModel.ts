@@ -68,17 +68,26 @@ export function describeNodes(nodes: unknown[], nowMs: number = Date.now()): Mes
   });
 }
 
-/** Node 0 at the top of the ring, the rest clockwise at equal angles. */
-export function ringPositions(count: number, width: number, height: number): Point[] {
+/** The ring's centre and radius in a drawing of the given size. */
+export function ringFrame(width: number, height: number): { cx: number; cy: number; radius: number } {
   const cx = width / 2;
   const cy = height / 2;
-  const radius = 0.62 * Math.min(cx, cy);
+  return { cx, cy, radius: 0.62 * Math.min(cx, cy) };
+}
+
+/** Node 0 at the top of a ring of radius 1 around the origin, the rest clockwise at equal angles. */
+export function unitRing(count: number): Point[] {
   const points: Point[] = [];
   for (let i = 0; i < count; i++) {
     const angle = (2 * Math.PI * i) / count - Math.PI / 2;
-    points.push({ x: cx + radius * Math.cos(angle), y: cy + radius * Math.sin(angle) });
+    points.push({ x: Math.cos(angle), y: Math.sin(angle) });
   }
   return points;
+}
+
+export function ringPositions(count: number, width: number, height: number): Point[] {
+  const { cx, cy, radius } = ringFrame(width, height);
+  return unitRing(count).map(({ x, y }) => ({ x: cx + radius * x, y: cy + radius * y }));
 }
 
 /** One link per pair of online nodes, in pair order (i, then j > i). */
