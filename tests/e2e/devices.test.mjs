@@ -27,7 +27,7 @@ test('the start page shows online and offline devices in their sections', async 
   assert.equal(await page.getByText('Offline · 1').count(), 1);
   assert.equal(await page.locator('.page-header p').textContent(), '3 devices \u00a0•\u00a0 2 online');
   const online = page.locator('section', { hasText: 'Online · 2' }).locator('.card');
-  assert.deepEqual(await online.locator('span[title]').allTextContents(), ['alpha', 'charlie']);
+  assert.deepEqual(await online.locator('.status-dot + span').allTextContents(), ['alpha', 'charlie']);
   assert.equal(await card(page, 'bravo').getByRole('button', { name: 'Exec' }).isDisabled(), true);
   await screenshot(page, 'devices');
   assert.deepEqual(page.errors, []);

@@ -76,7 +76,7 @@ const CardFace = memo(function CardFace({ online, name, ipText, ipColor, os, las
       <div style={styles.titleRow}>
         <div style={styles.titleLeft}>
           <span className={`status-dot ${state}`} style={styles.dot} />
-          <span style={styles.name} title={name}>{name}</span>
+          <span style={styles.name}>{name}</span>
         </div>
         <span className={`badge badge-${state}`}>{online ? 'Online' : 'Offline'}</span>
       </div>

@@ -94,7 +94,7 @@ export function DropZone({ files, onAdd, onRemove }: DropZoneProps) {
           {files.map((file, index) => (
             <div key={index} style={styles.row}>
               <FileIcon color="var(--text-accent)" />
-              <span style={styles.name} title={file.name}>{file.name}</span>
+              <span style={styles.name}>{file.name}</span>
               <span style={styles.size}>{formatSize(file.size)}</span>
               <button type="button" style={styles.remove} title="Remove" onClick={() => onRemove(index)}>×</button>
             </div>

@@ -36,7 +36,7 @@ function TransferRow({ transfer }: { transfer: unknown }) {
     <div style={styles.row}>
       <FileIcon color="var(--text-muted)" />
       <div style={styles.text}>
-        <span style={styles.name} title={name}>{name}</span>
+        <span style={styles.name}>{name}</span>
         <span style={styles.meta}>{asText(from, '—')} → {asText(to, '—')}{sizePart}</span>
       </div>
       <TransferStatusBadge status={status} />

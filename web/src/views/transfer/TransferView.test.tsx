@@ -29,7 +29,7 @@ function renderView(state?: unknown) {
 }
 
 async function choose(...files: File[]) {
-  await userEvent.upload(document.getElementById('file-input') as HTMLInputElement, files);
+  await user.upload(document.getElementById('file-input') as HTMLInputElement, files);
 }
 
 // jsdom has no DragEvent, so the leave carries its next target on a mouse event of that name.
@@ -39,7 +39,9 @@ const leave = (zone: Element, next: EventTarget | null) =>
 const listedNames = () =>
   screen.queryAllByTitle('Remove').map((button) => button.parentElement!.querySelector('span')!.textContent);
 
+let user: ReturnType<typeof userEvent.setup>;
 beforeEach(() => {
+  user = userEvent.setup({ delay: null });
   useDeviceStore.setState(initialDevices, true);
   useTransferStore.setState(initialTransfers, true);
   useDeviceStore.setState({ devices: DEVICES as DeviceRecord[], fetch: vi.fn(async () => {}) });
@@ -63,11 +65,11 @@ describe('TransferView', () => {
     expect(screen.getByRole('button', { name: 'Send 1 file' })).toBeDisabled();
 
     await choose(file('b.txt'));
-    await userEvent.selectOptions(screen.getByRole('combobox'), 'd4');
+    await user.selectOptions(screen.getByRole('combobox'), 'd4');
     expect(useTransferStore.getState().targetDevice).toBe('d4');
     expect(screen.getByRole('button', { name: 'Send 2 files' })).toBeEnabled();
 
-    await userEvent.selectOptions(screen.getByRole('combobox'), '');
+    await user.selectOptions(screen.getByRole('combobox'), '');
     expect(screen.getByRole('button', { name: 'Send 2 files' })).toBeDisabled();
   });
 
@@ -85,7 +87,7 @@ describe('TransferView', () => {
     expect(zone).not.toHaveStyle({ boxShadow: '0 0 0 4px var(--accent-glow)' });
     expect(listedNames()).toEqual(['one.txt', 'one.txt', 'two.txt', 'three.txt']);
 
-    await userEvent.click(screen.getAllByTitle('Remove')[1]);
+    await user.click(screen.getAllByTitle('Remove')[1]);
     expect(listedNames()).toEqual(['one.txt', 'two.txt', 'three.txt']);
 
     fireEvent.dragOver(zone);
@@ -99,13 +101,13 @@ describe('TransferView', () => {
     renderView();
     const input = document.getElementById('file-input') as HTMLInputElement;
     const opened = vi.spyOn(input, 'click');
-    await userEvent.click(screen.getByText('Drop files here to send').parentElement!.parentElement!);
+    await user.click(screen.getByText('Drop files here to send').parentElement!.parentElement!);
     expect(opened).toHaveBeenCalledTimes(1);
     await choose(file('a.txt'));
     opened.mockClear();
-    await userEvent.click(screen.getByText('a.txt'));
+    await user.click(screen.getByText('a.txt'));
     expect(opened).not.toHaveBeenCalled();
-    await userEvent.click(screen.getByRole('button', { name: '+ Add more' }));
+    await user.click(screen.getByRole('button', { name: '+ Add more' }));
     expect(opened).toHaveBeenCalledTimes(1);
   });
 
@@ -115,7 +117,7 @@ describe('TransferView', () => {
     useTransferStore.setState({ sendFile, targetDevice: 'd1' });
     renderView();
     await choose(file('1.txt'), file('2.txt'), file('3.txt'));
-    await userEvent.click(screen.getByRole('button', { name: 'Send 3 files' }));
+    await user.click(screen.getByRole('button', { name: 'Send 3 files' }));
     expect(screen.getByRole('button', { name: 'Sending...' })).toBeDisabled();
     expect(sendFile).toHaveBeenCalledTimes(1);
 
@@ -133,9 +135,10 @@ describe('TransferView', () => {
     expect(screen.getByText('Drop files here to send')).toBeInTheDocument();
     expect(useTransferStore.getState().targetDevice).toBe('d1');
 
-    useTransferStore.setState({ sendFile: vi.fn(async () => ({ ok: true }) as const) });
+    act(() => useTransferStore.setState({ sendFile: vi.fn(async () => ({ ok: true }) as const) }));
     await choose(file('4.txt'));
-    await userEvent.click(screen.getByRole('button', { name: 'Send 1 file' }));
+    await user.click(screen.getByRole('button', { name: 'Send 1 file' }));
+    await screen.findByText('Drop files here to send');
     expect(screen.queryByRole('alert')).toBeNull();
   });
 
@@ -146,7 +149,8 @@ describe('TransferView', () => {
     expect(useTransferStore.getState().targetDevice).toBe('d2');
     await choose(file('a.txt'));
     expect(screen.getByRole('combobox')).toHaveValue('');
-    await userEvent.click(screen.getByRole('button', { name: 'Send 1 file' }));
+    await user.click(screen.getByRole('button', { name: 'Send 1 file' }));
+    await screen.findByText('Drop files here to send');
     expect(sendFile).toHaveBeenCalledWith(expect.any(File), 'd2');
   });
 
