@@ -1,33 +1,35 @@
 // The key to the mesh drawing's link and node styles.
+import type { ReactNode } from 'react';
 import { styles } from './meshStyles';
+
+const linkSwatch = (stroke: string, strokeWidth: number, strokeDasharray?: string) => (
+  <svg width={24} height={4}>
+    <line x1={0} y1={2} x2={24} y2={2} stroke={stroke} strokeWidth={strokeWidth} strokeDasharray={strokeDasharray} />
+  </svg>
+);
+
+const nodeSwatch = (fill: string, stroke: string) => (
+  <svg width={12} height={12}>
+    <circle cx={6} cy={6} r={5} fill={fill} stroke={stroke} strokeWidth={1} />
+  </svg>
+);
+
+const ITEMS: [ReactNode, string][] = [
+  [linkSwatch('#22c55e', 2), 'Active link (<60s handshake)'],
+  [linkSwatch('#3a3a4a', 1.5, '4 4'), 'Stale link'],
+  [nodeSwatch('url(#nodeGrad)', '#7c3aed'), 'Online node'],
+  [nodeSwatch('#22222f', '#3a3a4a'), 'Offline node'],
+];
 
 export function MeshLegend() {
   return (
     <div style={styles.legend}>
-      <div style={styles.legendItem}>
-        <svg width={24} height={4}>
-          <line x1={0} y1={2} x2={24} y2={2} stroke="#22c55e" strokeWidth={2} />
-        </svg>
-        Active link (&lt;60s handshake)
-      </div>
-      <div style={styles.legendItem}>
-        <svg width={24} height={4}>
-          <line x1={0} y1={2} x2={24} y2={2} stroke="#3a3a4a" strokeWidth={1.5} strokeDasharray="4 4" />
-        </svg>
-        Stale link
-      </div>
-      <div style={styles.legendItem}>
-        <svg width={12} height={12}>
-          <circle cx={6} cy={6} r={5} fill="url(#nodeGrad)" stroke="#7c3aed" strokeWidth={1} />
-        </svg>
-        Online node
-      </div>
-      <div style={styles.legendItem}>
-        <svg width={12} height={12}>
-          <circle cx={6} cy={6} r={5} fill="#22222f" stroke="#3a3a4a" strokeWidth={1} />
-        </svg>
-        Offline node
-      </div>
+      {ITEMS.map(([swatch, text]) => (
+        <div key={text} style={styles.legendItem}>
+          {swatch}
+          {text}
+        </div>
+      ))}
     </div>
   );
 }
