@@ -145,6 +145,21 @@ describe('DevicesView', () => {
     expect(screen.getByTestId('landing')).toHaveTextContent(`${path} {"deviceId":"dev-7"}`);
   });
 
+  it('redraws a card on every store update whose texts would read differently', () => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(Date.UTC(2026, 5, 15, 12, 0, 0));
+    const record = { id: 'a', name: 'alpha', online: true, last_seen: Date.now() - 30_000 };
+    setDevices([record]);
+    renderView();
+    expect(screen.getByText('30s ago')).toBeInTheDocument();
+
+    vi.setSystemTime(Date.now() + 60_000);
+    act(() => useDeviceStore.setState({ loading: true }));
+    expect(screen.getByText('1m ago')).toBeInTheDocument();
+    act(() => useDeviceStore.setState({ loading: false, devices: [{ ...record, online: false }] }));
+    expect(within(card('alpha')).getByText('Offline', { selector: '.badge' })).toBeInTheDocument();
+  });
+
   it('survives records of any shape', () => {
     setDevices([null, 42, { id: { nested: 1 }, name: ['x'], online: 1, os: 7, last_seen: 'soon' }]);
     renderView();
