@@ -43,7 +43,7 @@ test('a WebDriver session cannot drive the release host', async () => {
     // The automation build hands its window over within about two seconds; the release build
     // starts but never answers the driver, so the request runs out of time rather than failing
     // to launch.
-    await assert.rejects(openSession(driver.port, { binary: RELEASE_BIN, timeout: 8_000 }), /timed out/);
+    await assert.rejects(openSession(driver.port, { binary: RELEASE_BIN, timeout: 8_000 }), /timed out|TIMEOUT/);
   } finally {
     await driver.stop();
   }

@@ -41,6 +41,18 @@ export function freePort() {
   });
 }
 
+// Whatever a test file started ends with it, even when the file fails half-way or is stopped.
+const children = new Set();
+process.on('exit', () => {
+  for (const child of children) child.kill('SIGKILL');
+});
+
+function track(child) {
+  children.add(child);
+  child.once('exit', () => children.delete(child));
+  return child;
+}
+
 async function stopChild(child, signal = 'SIGTERM') {
   if (child.exitCode !== null || child.signalCode !== null) return;
   const exited = once(child, 'exit');
@@ -52,9 +64,9 @@ async function stopChild(child, signal = 'SIGTERM') {
 
 /** Xvfb on the first free display number; -displayfd lets the server pick it without a race. */
 export async function startDisplay() {
-  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], {
+  const child = track(spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], {
     stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
-  });
+  }));
   let stderr = '';
   child.stderr.on('data', (chunk) => (stderr += chunk));
   const number = await new Promise((resolve, reject) => {
@@ -110,7 +122,7 @@ function hostEnv(display, home) {
 /** WebKitWebDriver on a free loopback port, started with the host's environment. */
 export async function startDriver(env) {
   const port = await freePort();
-  const child = spawn(DRIVER_BIN, [`--port=${port}`], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = track(spawn(DRIVER_BIN, [`--port=${port}`], { env, stdio: ['ignore', 'pipe', 'pipe'] }));
   let output = '';
   child.stdout.on('data', (chunk) => (output += chunk));
   child.stderr.on('data', (chunk) => (output += chunk));
@@ -193,7 +205,7 @@ async function stopStack(stack) {
 
 /** Starts a host executable directly (no driver) under the stack's display and home. */
 export function spawnHost(binary, args, env) {
-  const child = spawn(binary, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = track(spawn(binary, args, { env, stdio: ['ignore', 'pipe', 'pipe'] }));
   let stderr = '';
   child.stderr.on('data', (chunk) => (stderr += chunk));
   return { child, stderr: () => stderr, stop: () => stopChild(child) };
