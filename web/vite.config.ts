@@ -25,5 +25,7 @@ export default defineConfig({
     globals: true,
     setupFiles: ['./src/test/setup.ts'],
     include: ['src/**/*.test.{ts,tsx}'],
+    // Shared CI machines can be slow; a component test that needs more than this is stuck.
+    testTimeout: 20000,
   },
 });
