@@ -23,6 +23,8 @@ test('the page starts at "/" under the application scheme and lands on /devices;
   const url = new URL(await browser.getUrl());
   assert.equal(url.protocol, 'casement:');
   assert.equal(url.pathname, '/devices');
+  // The redirect replaced "/" rather than adding to the history.
+  assert.equal(await browser.execute(() => history.length), 1);
   const status = await stack.agent.control.waitForRequest({ path: '/api/status' });
   assert.equal(status.origin, `${url.protocol}//${url.host}`);
 
@@ -133,4 +135,68 @@ test('Settings shows the agent, device, account and version rows', async () => {
   }
   assert.ok(!text.includes('lvt_4f9c2e71b8d04a6e9a35c0d2e18b7f63'), 'the token is masked');
   await screenshot(stack, 'settings');
+});
+
+test('the document never scrolls itself, even at the smallest window size; the content area does', async () => {
+  await browser.setWindowSize(800, 560);
+  try {
+    await waitFor(async () => (await browser.execute(() => innerWidth)) <= 800, 'the smaller window');
+    for (const pathname of ['/devices', '/transfer', '/mesh', '/channels', '/exec', '/settings']) {
+      await follow(browser, pathname);
+      const overflow = await browser.execute(() => {
+        const root = document.documentElement;
+        return { x: root.scrollWidth - root.clientWidth, y: root.scrollHeight - root.clientHeight };
+      });
+      assert.deepEqual(overflow, { x: 0, y: 0 }, pathname);
+    }
+    // Settings is taller than the smallest window: its content area takes the scrolling.
+    const area = await browser.execute(() => {
+      const content = document.querySelector('main');
+      return { style: getComputedStyle(content).overflowY, overflow: content.scrollHeight - content.clientHeight };
+    });
+    assert.equal(area.style, 'auto');
+    assert.ok(area.overflow > 0, `${area.overflow}`);
+  } finally {
+    await browser.setWindowSize(1100, 720);
+  }
+});
+
+test('dragging across the interface text selects nothing', async () => {
+  await follow(browser, '/settings');
+  const heading = await browser.$('h1');
+  await browser.performActions([
+    {
+      type: 'pointer',
+      id: 'mouse',
+      parameters: { pointerType: 'mouse' },
+      actions: [
+        { type: 'pointerMove', origin: heading, x: -40, y: 0 },
+        { type: 'pointerDown', button: 0 },
+        { type: 'pointerMove', origin: 'pointer', x: 400, y: 60, duration: 100 },
+        { type: 'pointerUp', button: 0 },
+      ],
+    },
+  ]);
+  await browser.releaseActions();
+  assert.equal(await browser.execute(() => getSelection().toString()), '');
+});
+
+test('a button shows its focus ring when reached with the keyboard, not when clicked', async () => {
+  await follow(browser, '/settings');
+  const focused = () =>
+    browser.execute(() => {
+      const el = document.activeElement;
+      return { text: el.textContent, shadow: getComputedStyle(el).boxShadow };
+    });
+  await browser.$('button=Refresh').click();
+  await waitFor(async () => (await focused()).text === 'Refresh', 'the clicked button to take the focus');
+  await new Promise((resolve) => setTimeout(resolve, 300)); // the ring would fade in over the transition
+  assert.equal((await focused()).shadow, 'none');
+  await browser.keys('Tab');
+  await browser.keys(['Shift', 'Tab']);
+  const ring = await waitFor(async () => {
+    const now = await focused();
+    return now.text === 'Refresh' && now.shadow.includes('rgb(124, 58, 237) 0px 0px 0px 2px') ? now : null;
+  }, 'the keyboard focus ring');
+  assert.ok(ring);
 });
