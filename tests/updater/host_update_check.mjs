@@ -8,7 +8,7 @@ import { test } from 'node:test';
 import { hostEnv, makeHome, spawnHost, startDisplay, waitFor } from '../e2e-host/lib/host.mjs';
 
 const HOST = process.env.UPDATE_HANG_HOST;
-const CLOSE_WINDOW = process.env.CLOSE_WINDOW;
+const X_WINDOW = process.env.X_WINDOW;
 
 function run(command, args, env) {
   const child = spawn(command, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
@@ -29,7 +29,7 @@ test('a silent update service holds only its own task', async () => {
   try {
     // The check starts after the window exists; its connection then waits for ever.
     await waitFor(() => sockets.length > 0, 'the update check to connect', { timeout: 30_000 });
-    await waitFor(async () => (await run(CLOSE_WINDOW, ['Lumenvale'], env)).code === 0, 'the window', {
+    await waitFor(async () => (await run(X_WINDOW, ['close', 'Lumenvale'], env)).code === 0, 'the window', {
       timeout: 15_000,
     });
     let timer;
