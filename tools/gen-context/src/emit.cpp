@@ -94,12 +94,10 @@ void emit_window(std::ostringstream& out, const casement::WindowSettings& w) {
 
 void emit_grants(std::ostringstream& out, const std::string& map, const std::map<std::string, std::vector<Grant>>& grants) {
   for (const auto& [key, list] : grants) {
-    out << "  " << map << ".emplace_hint(" << map << ".end(), " << lit(key) << ", std::vector<casement::CommandGrant>{";
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      out << (i ? ", " : "") << "local_grant(" << string_list(list[i].windows) << ", " << string_list(list[i].webviews)
-          << ")";
+    for (const Grant& grant : list) {
+      out << "  add_local_grant(" << map << ", " << lit(key) << ", " << string_list(grant.windows) << ", "
+          << string_list(grant.webviews) << ");\n";
     }
-    out << "});\n";
   }
 }
 
@@ -117,13 +115,29 @@ std::string emit_context_source(const casement::AppConfiguration& c, const Packa
       << "constexpr std::string_view PACKAGE_DESCRIPTION = " << lit(package.description) << ";\n"
       << "constexpr std::string_view PACKAGE_NAME = " << lit(package.name) << ";\n\n";
   byte_array(out, "DEFAULT_WINDOW_ICON_RGBA", icon.rgba);
-  out << "\ncasement::CommandGrant local_grant(std::initializer_list<const char*> windows,\n"
-         "                                   std::initializer_list<const char*> webviews) {\n"
+  // Helpers keep each of the several hundred entries a plain call, which compiles quickly.
+  out << "\nusing Grants = std::map<std::string, std::vector<casement::CommandGrant>>;\n\n"
+         "[[gnu::noinline, maybe_unused]] void add_local_grant(Grants& grants, const char* key, std::initializer_list<const char*> windows,\n"
+         "                                       std::initializer_list<const char*> webviews) {\n"
          "  casement::CommandGrant grant;\n"
          "  grant.origin.kind = casement::OriginKind::local;\n"
          "  for (const char* pattern : windows) grant.windows.emplace_back(pattern);\n"
          "  for (const char* pattern : webviews) grant.webviews.emplace_back(pattern);\n"
-         "  return grant;\n}\n\n}  // namespace\n\n";
+         "  grants[key].push_back(std::move(grant));\n}\n\n"
+         "[[gnu::noinline]] casement::PermissionDefinition& define(casement::PermissionManifest& manifest, const char* identifier,\n"
+         "                                                        std::initializer_list<const char*> allowed,\n"
+         "                                                        std::initializer_list<const char*> denied) {\n"
+         "  casement::PermissionDefinition definition;\n"
+         "  definition.identifier = identifier;\n"
+         "  definition.allowed_commands.assign(allowed.begin(), allowed.end());\n"
+         "  definition.denied_commands.assign(denied.begin(), denied.end());\n"
+         "  return manifest.permissions.emplace_hint(manifest.permissions.end(), identifier, std::move(definition))->second;\n"
+         "}\n\n"
+         "[[gnu::noinline, maybe_unused]] void define_set(std::map<std::string, casement::PermissionSet>& sets, const char* identifier,\n"
+         "                                  const char* description, std::initializer_list<const char*> permissions) {\n"
+         "  sets.emplace_hint(sets.end(), identifier,\n"
+         "                    casement::PermissionSet{identifier, description, {permissions.begin(), permissions.end()}});\n"
+         "}\n\n}  // namespace\n\n";
 
   out << "casement::PermissionTables build_permission_tables() {\n"
          "  std::map<std::string, casement::PermissionManifest> manifests;\n";
@@ -134,21 +148,23 @@ std::string emit_context_source(const casement::AppConfiguration& c, const Packa
           << lit(manifest.default_set->description) << ", " << string_list(manifest.default_set->permissions) << "};\n";
     }
     for (const auto& [identifier, p] : manifest.permissions) {
-      out << "    manifest.permissions.emplace_hint(manifest.permissions.end(), " << lit(identifier)
-          << ", casement::PermissionDefinition{" << lit(p.identifier) << ", " << string_list(p.allowed_commands) << ", "
-          << string_list(p.denied_commands) << ", " << optional_json_list(p.scope_allow) << ", "
-          << optional_json_list(p.scope_deny) << "});\n";
+      const bool scoped = p.scope_allow || p.scope_deny;
+      out << "    " << (scoped ? "{\n      auto& scoped = " : "") << "define(manifest, " << lit(identifier) << ", "
+          << string_list(p.allowed_commands) << ", " << string_list(p.denied_commands) << ");\n";
+      if (scoped) {
+        out << "      scoped.scope_allow = " << optional_json_list(p.scope_allow) << ";\n"
+            << "      scoped.scope_deny = " << optional_json_list(p.scope_deny) << ";\n    }\n";
+      }
     }
     for (const auto& [identifier, set] : manifest.permission_sets) {
-      out << "    manifest.permission_sets.emplace_hint(manifest.permission_sets.end(), " << lit(identifier)
-          << ", casement::PermissionSet{" << lit(set.identifier) << ", " << lit(set.description) << ", "
-          << string_list(set.permissions) << "});\n";
+      out << "    define_set(manifest.permission_sets, " << lit(identifier) << ", " << lit(set.description) << ", "
+          << string_list(set.permissions) << ");\n";
     }
     out << "    manifests.emplace_hint(manifests.end(), " << lit(key) << ", std::move(manifest));\n  }\n";
   }
-  out << "  std::map<std::string, std::vector<casement::CommandGrant>> allowed;\n";
+  out << "  Grants allowed;\n";
   emit_grants(out, "allowed", permissions.allowed);
-  out << "  std::map<std::string, std::vector<casement::CommandGrant>> denied;\n";
+  out << "  Grants denied;\n";
   emit_grants(out, "denied", permissions.denied);
   out << "  std::map<std::uint64_t, casement::ScopeLists> command_scopes;\n"
          "  std::map<std::string, casement::ScopeLists> global_scopes;\n";
