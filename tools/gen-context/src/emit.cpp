@@ -63,13 +63,17 @@ std::string optional_json_list(const std::optional<std::vector<nlohmann::json>>&
   return values ? json_list(*values) : "std::nullopt";
 }
 
+// Bytes as a string literal: compilers read a long literal far faster than a list of numbers.
+// The array keeps room for the literal's closing NUL, which spans over the data leave out.
 void byte_array(std::ostringstream& out, const std::string& name, const std::vector<std::uint8_t>& bytes) {
-  out << "alignas(16) const std::uint8_t " << name << "[" << std::max<std::size_t>(bytes.size(), 1) << "] = {";
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i % 24 == 0) out << "\n   ";
-    out << ' ' << static_cast<unsigned>(bytes[i]) << ',';
+  out << "alignas(16) const std::uint8_t " << name << "[" << bytes.size() + 1 << "] =";
+  constexpr std::size_t LINE = 96;
+  for (std::size_t start = 0; start < bytes.size() || start == 0; start += LINE) {
+    const std::size_t end = std::min(bytes.size(), start + LINE);
+    out << "\n    " << lit(std::string_view(reinterpret_cast<const char*>(bytes.data()) + start, end - start));
+    if (bytes.empty()) break;
   }
-  out << "\n};\n";
+  out << ";\n";
 }
 
 void emit_window(std::ostringstream& out, const casement::WindowSettings& w) {
@@ -224,7 +228,8 @@ std::string emit_context_source(const casement::AppConfiguration& c, const Packa
          "      std::move(configuration),\n"
          "      std::move(identity),\n"
          "      std::nullopt,\n"
-      << "      casement::IconImage{" << icon.width << ", " << icon.height << ", DEFAULT_WINDOW_ICON_RGBA},\n"
+      << "      casement::IconImage{" << icon.width << ", " << icon.height << ", std::span<const std::uint8_t>(DEFAULT_WINDOW_ICON_RGBA, "
+      << icon.rgba.size() << ")},\n"
       << "      std::move(tables),\n"
          "      std::move(owned_assets),\n"
          "      std::nullopt,\n"
