@@ -30,6 +30,8 @@ async function run(page, command) {
 
 test('a command run shows its output and error lines', async () => {
   const page = await stack.open('/exec');
+  // The device list arrives after the first render.
+  await page.waitForFunction(() => document.querySelectorAll('main select option').length > 1);
   assert.deepEqual(await page.locator('main select option').allTextContents(), ['Select device...', 'alpha — 10.9.0.2']);
   await page.locator('main select').selectOption('d1');
   await run(page, 'ls');
