@@ -39,8 +39,30 @@ constexpr std::string_view ARCH = "armv7";
 constexpr std::string_view ARCH = "unknown";
 #endif
 
-// The installer kind is written by a packaging step; an unpackaged build has none.
-constexpr std::string_view BUNDLE_TYPE = "";
+// The installer kind of the running copy. A packaging step finds this fixed-width marker in the
+// executable's read-only data and writes the kind ("nsis", "deb", …) after the prefix, padded with
+// NULs; an unpackaged build holds no kind, so "{{bundle_type}}" fills as the empty text.
+constexpr std::size_t BUNDLE_TYPE_MARKER_SIZE = 64;
+constexpr std::string_view BUNDLE_TYPE_PREFIX = "CASEMENT_BUNDLE_TYPE=";
+
+std::string bundle_type();
+
+}  // namespace
+
+extern const char CASEMENT_BUNDLE_TYPE_MARKER[BUNDLE_TYPE_MARKER_SIZE];
+[[gnu::used]] const char CASEMENT_BUNDLE_TYPE_MARKER[BUNDLE_TYPE_MARKER_SIZE] = "CASEMENT_BUNDLE_TYPE=";
+
+namespace {
+
+std::string bundle_type() {
+  // Read through a volatile pointer: the bytes change after linking, so the compiler must not
+  // fold them into the empty text it sees here.
+  const volatile char* kind = CASEMENT_BUNDLE_TYPE_MARKER + BUNDLE_TYPE_PREFIX.size();
+  std::string text;
+  for (std::size_t i = 0; i < BUNDLE_TYPE_MARKER_SIZE - BUNDLE_TYPE_PREFIX.size() && kind[i] != '\0'; ++i)
+    text.push_back(kind[i]);
+  return text;
+}
 
 const json* member(const json& object, std::string_view camel, std::string_view kebab) {
   if (auto at = object.find(camel); at != object.end()) return &*at;
@@ -213,7 +235,7 @@ std::string Updater::endpoint_url(const std::string& endpoint_template) const {
       {"current_version", m_current_version.to_string()},
       {"target", std::string(TARGET)},
       {"arch", std::string(ARCH)},
-      {"bundle_type", std::string(BUNDLE_TYPE)},
+      {"bundle_type", bundle_type()},
   };
   for (const auto& [name, value] : values) {
     replace_all(url, "{{" + std::string(name) + "}}", value);
