@@ -1,20 +1,36 @@
 // The start-up floor: a bare GTK window with a web view that loads a trivial page from a custom
-// scheme, and that page makes one request to the agent. Nothing else: no shell, no context, no bridge.
+// scheme, and that page makes one request to the agent (beside the paint report that the benchmark
+// runner reads back). Nothing else: no shell, no context, no bridge.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <cstring>
+#include <string_view>
+
+#ifdef LUMENVALE_FLOOR_REPORT
+namespace floor_page {
+extern const std::string_view report_js;
+}
+#endif
 
 namespace {
 
 constexpr char kPage[] =
     "<!doctype html><html><head><meta charset=\"UTF-8\"><title>floor</title></head>"
     "<body><div id=\"root\">floor</div><script>fetch('http://localhost:9002/api/status')"
-    ".catch(() => {});</script></body></html>";
+    ".catch(() => {});</script><script src=\"report.js\"></script></body></html>";
 
+// The page, and the paint-timing script that the benchmark runner reads back from the agent.
 void on_request(WebKitURISchemeRequest* request, gpointer) {
-  GInputStream* stream = g_memory_input_stream_new_from_data(kPage, std::strlen(kPage), nullptr);
-  webkit_uri_scheme_request_finish(request, stream, std::strlen(kPage), "text/html");
+  std::string_view body(kPage);
+  const char* type = "text/html";
+#ifdef LUMENVALE_FLOOR_REPORT
+  if (std::string_view(webkit_uri_scheme_request_get_path(request)).ends_with("report.js")) {
+    body = floor_page::report_js;
+    type = "text/javascript";
+  }
+#endif
+  GInputStream* stream = g_memory_input_stream_new_from_data(body.data(), static_cast<gssize>(body.size()), nullptr);
+  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(body.size()), type);
   g_object_unref(stream);
 }
 

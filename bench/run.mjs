@@ -1,0 +1,320 @@
+// Measures Lumenvale against its floor and its peer and prints one Markdown table. scripts/bench
+// builds everything and runs this inside a private network namespace under its own X server.
+//
+// Usage: node bench/run.mjs [--runs N] [--idle SECONDS] [--soak MINUTES] [--only LIST]
+//   --runs   measured launches of each program, after one warm-up round (default 7)
+//   --idle   length of each idle CPU window (default 10; 60 gives the long figure)
+//   --soak   also keep the host open this many minutes and report its memory growth (default 0: off)
+//   --only   comma-separated parts: launch, bundle, page, native (default all)
+//   --programs  which programs the launches start: host, floor, chromium (default all)
+import { spawn, spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { parseArgs } from 'node:util';
+import { brotliCompressSync, constants as zlib } from 'node:zlib';
+import { startAgent } from '../tests/e2e/lib/agent.mjs';
+import { BUILD_DIR, CHROMIUM, ROOT } from '../tests/e2e/lib/paths.mjs';
+import { serveDist } from '../tests/e2e/lib/static-server.mjs';
+import { median, sleep, table } from './lib/figures.mjs';
+import { processTree, treeCpuSeconds, treeRunSeconds } from './lib/processes.mjs';
+
+const { values: opts } = parseArgs({
+  options: {
+    runs: { type: 'string', default: '7' },
+    idle: { type: 'string', default: '10' },
+    soak: { type: 'string', default: '0' },
+    only: { type: 'string', default: 'launch,bundle,page,native' },
+    programs: { type: 'string', default: 'host,floor,chromium' },
+  },
+});
+const RUNS = Math.max(1, Number(opts.runs));
+const IDLE_S = Math.max(1, Number(opts.idle));
+const SOAK_MIN = Math.max(0, Number(opts.soak));
+const PARTS = new Set(opts.only.split(','));
+const PROGRAMS = new Set(opts.programs.split(','));
+const SETTLE_MS = 10_000;
+
+const BIN = {
+  host: path.join(BUILD_DIR, 'bench/lumenvale-bench'),
+  floor: path.join(BUILD_DIR, 'bench/lumenvale-floor'),
+  pages: path.join(BUILD_DIR, 'bench/lumenvale-pages'),
+  native: path.join(BUILD_DIR, 'bench/lumenvale-native'),
+  assetSizes: path.join(BUILD_DIR, 'bench/lumenvale-asset-sizes'),
+};
+const TIMING_PAGE = path.join(BUILD_DIR, 'bench/page');
+
+const rows = [];
+const notes = [];
+const live = new Set(); // process groups still running, ended on any exit
+const endGroup = (pgid, signal) => {
+  try {
+    process.kill(-pgid, signal);
+  } catch {
+    /* already gone */
+  }
+};
+process.on('exit', () => live.forEach((pgid) => endGroup(pgid, 'SIGKILL')));
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, () => process.exit(130));
+
+// ---------------------------------------------------------------- launches
+
+let agent;
+let pageServer;
+
+function freshHome() {
+  const dir = mkdtempSync(path.join(tmpdir(), 'lumenvale-bench-home-'));
+  const env = {
+    HOME: dir,
+    XDG_DATA_HOME: path.join(dir, 'data'),
+    XDG_CACHE_HOME: path.join(dir, 'cache'),
+    XDG_CONFIG_HOME: path.join(dir, 'config'),
+    XDG_RUNTIME_DIR: dir,
+  };
+  return { dir, env };
+}
+
+function command(kind, home) {
+  if (kind === 'chromium') {
+    return [CHROMIUM, [
+      `--app=${pageServer.url}/`, `--user-data-dir=${path.join(home, 'chromium')}`, '--window-size=1100,720',
+      '--no-first-run', '--no-default-browser-check', '--disable-background-networking', '--disable-breakpad',
+      '--disable-crash-reporter', '--no-sandbox', '--disable-gpu', '--password-store=basic',
+    ]];
+  }
+  return [BIN[kind], []];
+}
+
+const epochNow = () => performance.timeOrigin + performance.now();
+
+// One launch of a program: start it with a fresh profile, take its start-up figures from the
+// agent's request log, let it idle, take memory and idle CPU, end its whole process group.
+async function launch(kind, { route = null, memory = false } = {}) {
+  await agent.control.reset();
+  if (route) await agent.control.setRoute({ path: '/bench/route', status: 200, body: route, content_type: 'text/plain' });
+  const home = freshHome();
+  const [file, args] = command(kind, home.dir);
+  const env = { ...process.env, ...home.env, NO_AT_BRIDGE: '1', GDK_BACKEND: 'x11' };
+  const t0 = epochNow();
+  const child = spawn(file, args, { env, detached: true, stdio: 'ignore' });
+  live.add(child.pid);
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  const result = { kind, route };
+  try {
+    const first = async (match, timeout = 30_000) => {
+      const deadline = Date.now() + timeout;
+      for (;;) {
+        const hit = (await agent.control.requests()).find(match);
+        if (hit) return hit;
+        if (child.exitCode !== null || child.signalCode !== null) throw new Error(`${kind} ended early (${child.exitCode ?? child.signalCode})`);
+        if (Date.now() > deadline) throw new Error(`${kind}: no ${match} within ${timeout} ms`);
+        await sleep(20);
+      }
+    };
+    const isGet = (p) => (e) => e.method === 'GET' && e.path === p;
+    const status = await first(isGet('/api/status'));
+    result.status = status.time_ms - t0;
+    // CPU until three seconds after the first status request.
+    await sleep(Math.max(0, status.time_ms + 3000 - epochNow()));
+    result.cpu3 = treeCpuSeconds(processTree(child.pid));
+    const paint = await first(isGet('/bench/paint'));
+    const painted = Number(new URLSearchParams(paint.query).get('t'));
+    result.paint = painted > 0 ? painted - t0 : NaN;
+    if (kind !== 'floor') result.devices = (await first(isGet('/api/devices'))).time_ms - t0;
+    const settled = new URLSearchParams((await first(isGet('/bench/settled'))).query);
+    result.route = settled.get('route');
+    result.animations = Number(settled.get('animations'));
+    result.dots = Number(settled.get('dots'));
+    const loaded = Math.max(paint.time_ms, status.time_ms);
+    await sleep(Math.max(0, loaded + SETTLE_MS - epochNow()));
+    if (memory) Object.assign(result, measureMemory(child.pid));
+    const idlePids = processTree(child.pid);
+    const before = treeRunSeconds(idlePids);
+    const start = performance.now();
+    await sleep(IDLE_S * 1000);
+    const spent = treeRunSeconds(idlePids) - before;
+    result.idle = (100 * spent) / ((performance.now() - start) / 1000);
+    if (SOAK_MIN > 0 && kind === 'host' && memory && !launch.soaked) {
+      launch.soaked = true;
+      result.soak = await soak(child.pid);
+    }
+  } finally {
+    endGroup(child.pid, 'SIGTERM');
+    const ended = await Promise.race([exited.then(() => true), sleep(3000).then(() => false)]);
+    if (!ended) endGroup(child.pid, 'SIGKILL');
+    await Promise.race([exited, sleep(2000)]);
+    // Helpers that outlive the leader (a web process, a crash handler) share its group.
+    endGroup(child.pid, 'SIGKILL');
+    live.delete(child.pid);
+    rmSync(home.dir, { recursive: true, force: true });
+  }
+  return result;
+}
+
+function measureMemory(pid) {
+  const pids = processTree(pid);
+  const out = spawnSync(BIN.pages, pids.map(String), { encoding: 'utf8' });
+  if (out.status !== 0) throw new Error(`lumenvale-pages: ${out.stderr}`);
+  const [distinct, rss, processes] = out.stdout.trim().split(' ').map(Number);
+  return { distinct: distinct / 2 ** 20, rss: rss / 2 ** 20, processes };
+}
+
+async function soak(pid) {
+  const samples = [measureMemory(pid).distinct];
+  for (let minute = 1; minute <= SOAK_MIN; minute++) {
+    await sleep(60_000);
+    samples.push(measureMemory(pid).distinct);
+  }
+  return samples[samples.length - 1] - samples[0];
+}
+
+async function launches() {
+  agent = await startAgent({ demoMessages: false });
+  pageServer = await serveDist({ root: TIMING_PAGE });
+  // Every round runs each program once, the order reversed every other round (A B B A ...), so
+  // that drift on a shared machine falls on every program alike. Round 0 is the warm-up.
+  const plan = [
+    ['host', { memory: true }], ['host', { route: '/settings' }], ['floor', { memory: true }],
+    ['chromium', { memory: true }], ['chromium', { route: '/settings' }],
+  ].filter(([kind]) => PROGRAMS.has(kind));
+  const samples = [];
+  for (let round = 0; round <= RUNS; round++) {
+    const order = round % 2 === 0 ? plan : [...plan].reverse();
+    for (const [kind, options] of order) {
+      const result = await launch(kind, options);
+      process.stderr.write(`bench: round ${round} ${kind}${options.route ? ' ' + options.route : ''}: ` +
+        `status ${result.status.toFixed(0)} ms, paint ${result.paint.toFixed(0)} ms, idle ${result.idle.toFixed(2)} %\n`);
+      if (round > 0) samples.push(result);
+    }
+  }
+  await agent.stop();
+  agent = null;
+  await pageServer.close();
+
+  const ofLaunch = (kind, key) => median(samples.filter((s) => s.kind === kind && (s.distinct !== undefined)).map((s) => s[key]));
+  const ofSettings = (kind, key) => median(samples.filter((s) => s.kind === kind && s.route === '/settings' && s.distinct === undefined).map((s) => s[key]));
+
+  const ms = (v) => `${v.toFixed(0)} ms`;
+  const mib = (v) => `${v.toFixed(1)} MiB`;
+  const s = (v) => `${v.toFixed(2)} s`;
+  const pct = (v) => `${v.toFixed(2)} %`;
+  const both = (figure, key, fmt, floorGoal, chromiumGoal) => {
+    const host = ofLaunch('host', key);
+    if (floorGoal !== undefined) rows.push({ figure, value: host, baseline: ofLaunch('floor', key), against: 'floor', fmt, goal: floorGoal });
+    if (chromiumGoal !== undefined) rows.push({ figure, value: host, baseline: ofLaunch('chromium', key), against: 'Chromium', fmt, goal: chromiumGoal });
+  };
+  both('Start-up: exec → first /api/status', 'status', ms, 1.1, 0.8);
+  rows.push({ figure: 'Start-up: exec → first /api/devices', value: ofLaunch('host', 'devices'), baseline: ofLaunch('chromium', 'devices'), against: 'Chromium', fmt: ms, goal: 0.8 });
+  both('Start-up: exec → first contentful paint', 'paint', ms, 1.1, 0.8);
+  both('Memory after load + 10 s: distinct pages', 'distinct', mib, 1.05, 0.8);
+  both('Memory after load + 10 s: summed RSS', 'rss', mib, 1.05, 0.6);
+  both('CPU: exec → 3 s after first status', 'cpu3', s, null, 0.5);
+  const settings = ofSettings('host', 'idle');
+  rows.push({ figure: `Idle CPU over ${IDLE_S} s, Settings (a core)`, value: settings, baseline: ofLaunch('floor', 'idle'), against: 'floor', fmt: pct, goal: null });
+  rows.push({ figure: `Idle CPU over ${IDLE_S} s, Settings (a core)`, value: settings, baseline: ofSettings('chromium', 'idle'), against: 'Chromium', fmt: pct, goal: 0.65, absolute: 1 });
+  const dots = ofLaunch('host', 'dots');
+  rows.push({ figure: `Idle CPU over ${IDLE_S} s, Devices, ${dots} dots pulse`, value: ofLaunch('host', 'idle'), baseline: ofLaunch('chromium', 'idle'), against: 'Chromium', fmt: pct, goal: null });
+  const settingsAnimations = ofSettings('host', 'animations');
+  notes.push(`Launches: ${RUNS} measured rounds after one warm-up, medians; idle windows of ${IDLE_S} s ` +
+    `(--idle 60 for the full minute). Running animations once settled: Devices ${ofLaunch('host', 'animations')} ` +
+    `(${dots} status dots), Settings ${settingsAnimations}.`);
+  const processes = ['host', 'floor', 'chromium'].map((k) => `${k} ${ofLaunch(k, 'processes')}`).join(', ');
+  notes.push(`Processes in each measured tree: ${processes}.`);
+  const soaked = samples.find((x) => x.soak !== undefined);
+  if (soaked) rows.push({ figure: `Memory growth over ${SOAK_MIN} min open (distinct)`, value: soaked.soak, baseline: null, fmt: mib, goal: null, limit: 5 });
+}
+
+// ---------------------------------------------------------------- bundle
+
+function brotli(bytes) {
+  return brotliCompressSync(bytes, { params: { [zlib.BROTLI_PARAM_QUALITY]: 11, [zlib.BROTLI_PARAM_LGWIN]: 22 } }).length;
+}
+
+function assetFiles(dist, ext) {
+  const dir = path.join(dist, 'assets');
+  const files = readdirSync(dir).filter((f) => f.endsWith(ext));
+  if (files.length !== 1) throw new Error(`${dir}: expected one ${ext} file, found ${files.length}`);
+  return readFileSync(path.join(dir, files[0]));
+}
+
+function bundle() {
+  const dist = path.join(ROOT, 'web/dist');
+  const floorDist = path.join(ROOT, 'bench/deps-floor/dist');
+  const script = assetFiles(dist, '.js');
+  const floor = assetFiles(floorDist, '.js');
+  const css = assetFiles(dist, '.css');
+  const bytes = (v) => `${Math.round(v).toLocaleString('en-US')} B`;
+  rows.push({ figure: 'Bundle: script, raw', value: script.length, baseline: floor.length, against: 'dependency floor', fmt: bytes, goal: 1.1 });
+  rows.push({ figure: 'Bundle: script, Brotli 11', value: brotli(script), baseline: brotli(floor), against: 'dependency floor', fmt: bytes, goal: 1.1 });
+  rows.push({ figure: 'Bundle: stylesheet, raw', value: css.length, baseline: 4809, against: 'reference', fmt: bytes, goal: 1, strict: true });
+  rows.push({ figure: 'Bundle: stylesheet, Brotli 11', value: brotli(css), baseline: 1480, against: 'reference', fmt: bytes, goal: 1, strict: true });
+  const sizes = spawnSync(BIN.assetSizes, { encoding: 'utf8' });
+  if (sizes.status !== 0) throw new Error(`lumenvale-asset-sizes: ${sizes.stderr}`);
+  const entries = sizes.stdout.trim().split('\n').map((line) => line.split(' '));
+  const compressed = entries.reduce((sum, [, c]) => sum + Number(c), 0);
+  rows.push({ figure: `Embedded assets, compressed (${entries.length} files)`, value: compressed, baseline: 83963, against: 'reference', fmt: bytes, goal: null, limit: 75_500, strict: true });
+  notes.push(`Script reference build: 280,864 / 80,264 B. Embedded: ${entries.map(([k, c, d]) => `${k} ${c}/${d}`).join(', ')}.`);
+}
+
+// ---------------------------------------------------------------- page under load
+
+function pageFigures() {
+  for (const script of ['devices-transfer.mjs', 'mesh-channels.mjs']) {
+    const out = spawnSync(process.execPath, [path.join(ROOT, 'bench/page', script), path.join(ROOT, 'web/dist'), String(Math.max(RUNS, 9))],
+      { encoding: 'utf8', env: process.env, timeout: 600_000 });
+    if (out.status !== 0) {
+      notes.push(`bench/page/${script} failed: ${(out.stderr || out.stdout).trim().split('\n').slice(-3).join(' ')}`);
+      continue;
+    }
+    // Two shapes: "label: median X ms (...)" and "label, N rounds:" followed by the frame line.
+    let label = null;
+    for (const line of out.stdout.split('\n')) {
+      const single = line.match(/^(.*?): median ([\d.]+) ms/);
+      const header = line.match(/^(\S.*), \d+ rounds:$/);
+      const frame = line.match(/until the next frame is shown:\s+median ([\d.]+) ms/);
+      if (single && !line.startsWith(' ')) rows.push(pageRow(single[1], Number(single[2])));
+      else if (header) label = header[1];
+      else if (frame && label) rows.push(pageRow(label, Number(frame[1])));
+    }
+  }
+}
+
+const pageRow = (label, value) => ({ figure: `Page: ${label}`, value, baseline: null, fmt: (v) => `${v.toFixed(1)} ms`, goal: null, limit: 50, strict: true });
+
+// ---------------------------------------------------------------- native hot paths
+
+function native() {
+  const home = freshHome();
+  const out = spawnSync(BIN.native, ['--benchmark_repetitions=7', '--benchmark_report_aggregates_only=true', '--benchmark_format=json'],
+    { encoding: 'utf8', env: { ...process.env, ...home.env }, maxBuffer: 16 << 20 });
+  rmSync(home.dir, { recursive: true, force: true });
+  if (out.status !== 0) throw new Error(`lumenvale-native: ${out.stderr}`);
+  const scale = { ns: 1e-3, us: 1, ms: 1e3, s: 1e6 };
+  const medians = Object.fromEntries(JSON.parse(out.stdout).benchmarks
+    .filter((b) => b.aggregate_name === 'median')
+    .map((b) => [b.run_name, b.real_time * scale[b.time_unit]]));
+  const us = (v) => (v < 1 ? `${(v * 1000).toFixed(0)} ns` : `${v.toFixed(1)} µs`);
+  rows.push({ figure: 'Native: asset look-up of the script (Brotli decode)', value: medians.asset_lookup_script, baseline: medians.plain_copy_script, against: 'plain copy', fmt: us, goal: null });
+  rows.push({ figure: 'Native: one permission check', value: medians.permission_check, baseline: null, fmt: us, goal: null });
+  rows.push({ figure: 'Native: one get_agent_port call', value: medians.get_agent_port, baseline: null, fmt: us, goal: null });
+  rows.push({ figure: 'Native: serving fallback of a route path', value: medians.serving_fallback_route, baseline: null, fmt: us, goal: null });
+}
+
+// ---------------------------------------------------------------- main
+
+const needs = [
+  ...(PARTS.has('launch') ? [BIN.pages, ...['host', 'floor'].filter((k) => PROGRAMS.has(k)).map((k) => BIN[k]), TIMING_PAGE] : []),
+  ...(PARTS.has('bundle') ? [BIN.assetSizes] : []),
+  ...(PARTS.has('native') ? [BIN.native] : []),
+];
+for (const file of needs) if (!existsSync(file)) throw new Error(`${file} is missing: scripts/bench builds it`);
+try {
+  if (PARTS.has('launch')) await launches();
+  if (PARTS.has('bundle')) bundle();
+  if (PARTS.has('page')) pageFigures();
+  if (PARTS.has('native')) native();
+} finally {
+  if (agent) await agent.stop();
+}
+console.log(table(rows));
+for (const note of notes) console.log(`\n- ${note}`);
