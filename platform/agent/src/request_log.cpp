@@ -1,6 +1,8 @@
 // The log of requests the agent received, which tests read to see what the page sent.
 #include "agent/request_log.hpp"
 
+#include <chrono>
+
 namespace agent {
 namespace {
 constexpr std::size_t max_entries = 10'000;
@@ -15,6 +17,9 @@ void RequestLog::add(const Request& request, const std::vector<FormPart>* parts)
       {"query", query_at == std::string::npos ? "" : request.target.substr(query_at + 1)},
       {"origin", request.origin},
       {"content_type", request.content_type},
+      // Wall-clock arrival in milliseconds since the epoch, so that timings can be taken from
+      // a process start without polling the log.
+      {"time_ms", std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count()},
   };
   if (parts) {
     auto fields = nlohmann::json::array();
