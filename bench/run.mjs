@@ -17,7 +17,7 @@ import { startAgent } from '../tests/e2e/lib/agent.mjs';
 import { BUILD_DIR, CHROMIUM, ROOT } from '../tests/e2e/lib/paths.mjs';
 import { serveDist } from '../tests/e2e/lib/static-server.mjs';
 import { median, sleep, table } from './lib/figures.mjs';
-import { processTree, treeCpuSeconds, treeRunSeconds } from './lib/processes.mjs';
+import { processTree, runSecondsBetween, threadRunTimes, treeCpuSeconds } from './lib/processes.mjs';
 
 const { values: opts } = parseArgs({
   options: {
@@ -54,7 +54,17 @@ const endGroup = (pgid, signal) => {
     /* already gone */
   }
 };
-process.on('exit', () => live.forEach((pgid) => endGroup(pgid, 'SIGKILL')));
+process.on('exit', () => {
+  live.forEach((pgid) => endGroup(pgid, 'SIGKILL'));
+  // The agent stand-in and anything else this run started.
+  for (const pid of processTree(process.pid).slice(1)) {
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch {
+      /* already gone */
+    }
+  }
+});
 for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, () => process.exit(130));
 
 // ---------------------------------------------------------------- launches
@@ -101,38 +111,37 @@ async function launch(kind, { route = null, memory = false } = {}) {
   const exited = new Promise((resolve) => child.once('exit', resolve));
   const result = { kind, route };
   try {
-    const first = async (match, timeout = 30_000) => {
+    const first = async (path, timeout = 30_000) => {
+      const match = (e) => e.method === 'GET' && e.path === path;
       const deadline = Date.now() + timeout;
       for (;;) {
         const hit = (await agent.control.requests()).find(match);
         if (hit) return hit;
         if (child.exitCode !== null || child.signalCode !== null) throw new Error(`${kind} ended early (${child.exitCode ?? child.signalCode})`);
-        if (Date.now() > deadline) throw new Error(`${kind}: no ${match} within ${timeout} ms`);
+        if (Date.now() > deadline) throw new Error(`${kind}: no ${path} request within ${timeout} ms`);
         await sleep(20);
       }
     };
-    const isGet = (p) => (e) => e.method === 'GET' && e.path === p;
-    const status = await first(isGet('/api/status'));
+    const status = await first('/api/status');
     result.status = status.time_ms - t0;
     // CPU until three seconds after the first status request.
     await sleep(Math.max(0, status.time_ms + 3000 - epochNow()));
     result.cpu3 = treeCpuSeconds(processTree(child.pid));
-    const paint = await first(isGet('/bench/paint'));
+    const paint = await first('/bench/paint');
     const painted = Number(new URLSearchParams(paint.query).get('t'));
     result.paint = painted > 0 ? painted - t0 : NaN;
-    if (kind !== 'floor') result.devices = (await first(isGet('/api/devices'))).time_ms - t0;
-    const settled = new URLSearchParams((await first(isGet('/bench/settled'))).query);
+    if (kind !== 'floor') result.devices = (await first('/api/devices')).time_ms - t0;
+    const settled = new URLSearchParams((await first('/bench/settled')).query);
     result.route = settled.get('route');
     result.animations = Number(settled.get('animations'));
     result.dots = Number(settled.get('dots'));
     const loaded = Math.max(paint.time_ms, status.time_ms);
     await sleep(Math.max(0, loaded + SETTLE_MS - epochNow()));
     if (memory) Object.assign(result, measureMemory(child.pid));
-    const idlePids = processTree(child.pid);
-    const before = treeRunSeconds(idlePids);
+    const before = threadRunTimes(processTree(child.pid));
     const start = performance.now();
     await sleep(IDLE_S * 1000);
-    const spent = treeRunSeconds(idlePids) - before;
+    const spent = runSecondsBetween(before, threadRunTimes(processTree(child.pid)));
     result.idle = (100 * spent) / ((performance.now() - start) / 1000);
     if (SOAK_MIN > 0 && kind === 'host' && memory && !launch.soaked) {
       launch.soaked = true;
@@ -168,6 +177,19 @@ async function soak(pid) {
   return samples[samples.length - 1] - samples[0];
 }
 
+// A launch that stalls on a loaded machine is tried again rather than ending the whole run.
+async function launchWithRetry(kind, options) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await launch(kind, options);
+    } catch (error) {
+      process.stderr.write(`bench: ${kind} launch ${attempt} failed: ${error.message}\n`);
+      if (attempt === 3) throw error;
+      notes.push(`A ${kind} launch was repeated after: ${error.message}.`);
+    }
+  }
+}
+
 async function launches() {
   agent = await startAgent({ demoMessages: false });
   pageServer = await serveDist({ root: TIMING_PAGE });
@@ -181,7 +203,7 @@ async function launches() {
   for (let round = 0; round <= RUNS; round++) {
     const order = round % 2 === 0 ? plan : [...plan].reverse();
     for (const [kind, options] of order) {
-      const result = await launch(kind, options);
+      const result = await launchWithRetry(kind, options);
       process.stderr.write(`bench: round ${round} ${kind}${options.route ? ' ' + options.route : ''}: ` +
         `status ${result.status.toFixed(0)} ms, paint ${result.paint.toFixed(0)} ms, idle ${result.idle.toFixed(2)} %\n`);
       if (round > 0) samples.push(result);

@@ -50,11 +50,11 @@ export function treeCpuSeconds(pids) {
 }
 
 /**
- * Nanosecond-exact running time of the live threads of the processes, for short windows where
- * clock ticks are too coarse; threads that end inside the window drop out.
+ * Nanosecond-exact running time of every live thread of the processes, keyed by thread, for
+ * short windows where clock ticks are too coarse. Compare two readings with runSecondsBetween.
  */
-export function treeRunSeconds(pids) {
-  let ns = 0;
+export function threadRunTimes(pids) {
+  const times = new Map();
   for (const pid of pids) {
     let tasks;
     try {
@@ -64,11 +64,18 @@ export function treeRunSeconds(pids) {
     }
     for (const task of tasks) {
       try {
-        ns += Number(readFileSync(`/proc/${pid}/task/${task}/schedstat`, 'utf8').split(' ')[0]);
+        times.set(task, Number(readFileSync(`/proc/${pid}/task/${task}/schedstat`, 'utf8').split(' ')[0]));
       } catch {
         /* the thread ended */
       }
     }
   }
+  return times;
+}
+
+/** Seconds run between two readings by the threads alive at the second, new threads in full. */
+export function runSecondsBetween(before, after) {
+  let ns = 0;
+  for (const [task, time] of after) ns += time - (before.get(task) ?? 0);
   return ns / 1e9;
 }
