@@ -115,10 +115,14 @@ async function launch(kind, { route = null, memory = false } = {}) {
       const match = (e) => e.method === 'GET' && e.path === path;
       const deadline = Date.now() + timeout;
       for (;;) {
-        const hit = (await agent.control.requests()).find(match);
+        const log = await agent.control.requests();
+        const hit = log.find(match);
         if (hit) return hit;
         if (child.exitCode !== null || child.signalCode !== null) throw new Error(`${kind} ended early (${child.exitCode ?? child.signalCode})`);
-        if (Date.now() > deadline) throw new Error(`${kind}: no ${path} request within ${timeout} ms`);
+        if (Date.now() > deadline) {
+          const seen = [...new Set(log.map((e) => e.path))].join(' ') || 'nothing';
+          throw new Error(`${kind}: no ${path} request within ${timeout} ms (the agent saw ${seen})`);
+        }
         await sleep(20);
       }
     };
