@@ -171,9 +171,13 @@ void GtkBackend::create_window(const WindowSettings& settings) {
 #ifdef CASEMENT_AUTOMATION
   automated = automation_requested && m_windows.size() == 1;
 #endif
+  // The dashboard draws flat 2-D content. Without the compositor the web process brings up no GL
+  // (software GL where there is no GPU) and holds about a third less memory and CPU time.
+  GObjectPtr<WebKitSettings> view_settings(webkit_settings_new_with_settings(
+      "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr));
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(),
-                                            "user-content-manager", content.get(), "is-controlled-by-automation",
-                                            automated, nullptr));
+                                            "user-content-manager", content.get(), "settings", view_settings.get(),
+                                            "is-controlled-by-automation", automated, nullptr));
   entry.view = view;
 #ifdef CASEMENT_DEVELOPMENT
   webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view), TRUE);
