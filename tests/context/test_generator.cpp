@@ -24,7 +24,7 @@ class Inputs {
     const fs::path source = SOURCE_ROOT;
     fs::create_directories(m_root / "manifests");
     fs::copy(source / "config", m_root / "config", fs::copy_options::recursive);
-    fs::copy(source / "tests/context/fixtures/dist", m_root / "dist", fs::copy_options::recursive);
+    fs::copy(source / "tests/context/fixtures/page", m_root / "dist", fs::copy_options::recursive);
     fs::copy(source / "platform/shell/permissions", m_root / "manifests/core", fs::copy_options::recursive);
     for (const char* plugin : {"opener", "updater", "dialog", "shell"}) {
       fs::copy(source / "platform/plugins" / plugin / "permissions", m_root / "manifests" / plugin,
