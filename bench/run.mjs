@@ -134,7 +134,8 @@ async function launch(kind, { route = null, memory = false } = {}) {
     const paint = await first('/bench/paint');
     const painted = Number(new URLSearchParams(paint.query).get('t'));
     result.paint = painted > 0 ? painted - t0 : NaN;
-    if (kind !== 'floor') result.devices = (await first('/api/devices')).time_ms - t0;
+    // A launch sent on to another route may leave before the Devices view has read its list.
+    if (kind !== 'floor' && !route) result.devices = (await first('/api/devices')).time_ms - t0;
     const settled = new URLSearchParams((await first('/bench/settled')).query);
     result.route = settled.get('route');
     result.animations = Number(settled.get('animations'));
