@@ -38,6 +38,11 @@ async function openedUrls() {
 test('each copy button in Settings puts its row value on the clipboard', async () => {
   await follow(browser, '/settings');
   await waitForText(browser, 'atlas-workstation');
+  // The id and address rows get their buttons once the status has been read.
+  await waitFor(
+    () => browser.execute(() => document.querySelectorAll('button[title="Copy to clipboard"]').length === 4),
+    'the four copy buttons',
+  );
   const rows = await browser.execute(() =>
     [...document.querySelectorAll('button[title="Copy to clipboard"]')].map((button) => ({
       label: button.parentElement.parentElement.firstElementChild.textContent,
