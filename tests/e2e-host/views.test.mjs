@@ -128,6 +128,8 @@ test('Execute runs a command on the chosen device and shows its output', async (
 
 test('Settings shows the agent, device, account and version rows', async () => {
   await follow(browser, '/settings');
+  // The header shows the device name too, so first make sure the Settings view is the one drawn.
+  await waitForText(browser, 'Agent configuration and account info');
   await waitForText(browser, 'atlas-workstation');
   const text = await bodyText();
   for (const wanted of ['http://localhost:9002', 'Connected', '0.9.4', 'home-mesh', '100.64.0.1', '2.0.0', 'Casement + React 19']) {
