@@ -20,8 +20,7 @@ struct ServedAsset {
 };
 
 // Tries the path, the path + ".html", the path + "/index.html", then "index.html"; nothing
-// when even the page is missing. `shell_nonces` are script-src nonces of the shell's own inline
-// scripts, if any.
+// when even the page is missing.
 std::optional<ServedAsset> serve_asset(const AssetTable& assets, const SecurityPolicy& policy,
                                        std::string_view path);
 
