@@ -283,6 +283,29 @@ casement::Result<Reply> fetch(const std::string& url, const Settings& settings, 
 
 }  // namespace
 
+casement::Result<std::optional<Update>> read_reply(long status, const std::string& body,
+                                                   const casement::SemVer& current_version) {
+  if (status == 204) return std::nullopt;
+  if (status < 200 || status > 299)
+    return fail(ErrorCode::network, "the update service answered with status " + std::to_string(status));
+  auto manifest = read_manifest(body);
+  if (!manifest) return std::unexpected(manifest.error());
+  if (!(manifest->version > current_version)) return std::nullopt;
+
+  Download download;
+  if (manifest->download) {
+    download = *manifest->download;
+  } else {
+    std::string platform = std::string(TARGET) + "-" + std::string(ARCH);
+    auto entry = manifest->platforms.find(platform);
+    if (entry == manifest->platforms.end())
+      return fail(ErrorCode::not_found, "the release has no download for platform " + platform);
+    download = entry->second;
+  }
+  return Update{manifest->version, current_version, manifest->notes, manifest->pub_date, download.url,
+                download.signature};
+}
+
 casement::Result<std::optional<Update>> Updater::check() const {
   if (m_settings.endpoints.empty()) return fail(ErrorCode::plugin_settings, "the updater has no endpoints");
   casement::Error last_error;
@@ -292,30 +315,14 @@ casement::Result<std::optional<Update>> Updater::check() const {
       last_error = reply.error();
       continue;
     }
-    if (reply->status == 204) return std::nullopt;
-    if (reply->status < 200 || reply->status > 299) {
-      last_error = {ErrorCode::network, "the update service answered with status " + std::to_string(reply->status)};
+    auto outcome = read_reply(reply->status, reply->body, m_current_version);
+    // A reply that is no answer leaves the next endpoint to ask; a release without a download
+    // for this platform is the service's answer.
+    if (!outcome && outcome.error().code != ErrorCode::not_found) {
+      last_error = outcome.error();
       continue;
     }
-    auto manifest = read_manifest(reply->body);
-    if (!manifest) {
-      last_error = manifest.error();
-      continue;
-    }
-    if (!(manifest->version > m_current_version)) return std::nullopt;
-
-    Download download;
-    if (manifest->download) {
-      download = *manifest->download;
-    } else {
-      std::string platform = std::string(TARGET) + "-" + std::string(ARCH);
-      auto entry = manifest->platforms.find(platform);
-      if (entry == manifest->platforms.end())
-        return fail(ErrorCode::not_found, "the release has no download for platform " + platform);
-      download = entry->second;
-    }
-    return Update{manifest->version, m_current_version, manifest->notes, manifest->pub_date, download.url,
-                  download.signature};
+    return outcome;
   }
   return std::unexpected(last_error);
 }

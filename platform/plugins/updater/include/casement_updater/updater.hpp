@@ -50,6 +50,12 @@ struct Update {
   std::string signature;
 };
 
+// What one reply of the update service says: no update (204, or a release that is not newer than
+// `current_version`), the newer release, or why the reply is no answer (its status, an unreadable
+// manifest, no download for this platform). check() reads every reply through it.
+casement::Result<std::optional<Update>> read_reply(long status, const std::string& body,
+                                                   const casement::SemVer& current_version);
+
 class Updater {
  public:
   Updater(Settings settings, casement::SemVer current_version, Options options = {});
