@@ -1,7 +1,7 @@
 // One device of the mesh: state, address, system, last contact and the two actions.
 import { memo, type CSSProperties } from 'react';
 import { DEVICE_KEYS, isOnline, pick } from '../../agent/records';
-import { asText } from '../../lib/display';
+import { shownText } from '../../lib/display';
 import { formatTimeAgo } from './formatTimeAgo';
 import { OsBadge } from './OsBadge';
 import { TerminalIcon, UploadIcon } from './icons';
@@ -97,11 +97,11 @@ const SEND_ICON = <UploadIcon />;
 
 function DeviceCardBody({ device, onExec, onTransfer }: DeviceCardProps) {
   const online = isOnline(device);
-  const name = asText(pick(device, DEVICE_KEYS.name), 'Unknown');
+  const name = shownText(pick(device, DEVICE_KEYS.name), 'Unknown');
   const ip = pick(device, DEVICE_KEYS.virtualIp);
-  const ipText = asText(ip, 'No mesh');
+  const ipText = shownText(ip, 'No mesh');
   const ipColor = typeof ip === 'string' && ip !== '' ? 'var(--text-accent)' : 'var(--text-muted)';
-  const os = asText(pick(device, DEVICE_KEYS.os));
+  const os = shownText(pick(device, DEVICE_KEYS.os));
   const lastSeen = formatTimeAgo(pick(device, DEVICE_KEYS.lastSeen));
   if (isObject(device)) drawnLastSeen.set(device, lastSeen);
 

@@ -2,7 +2,7 @@
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { useLocation } from 'react-router';
 import { DEVICE_ADDRESS_KEYS, isOnline, pick, readDevice } from '../../agent/records';
-import { asText, listKeys } from '../../lib/display';
+import { asText, listKeys, shownText } from '../../lib/display';
 import { useDeviceStore } from '../../stores/deviceStore';
 import { OutputLine, type OutputLineData } from './OutputLine';
 import { browseHistory, loadExecHistory, saveExecHistory, withCommand } from './execHistory';
@@ -20,7 +20,7 @@ function deviceOptions(devices: unknown): DeviceOption[] {
   return devices.filter(isOnline).map((device) => {
     const { id, name } = readDevice(device);
     const address = pick(device, DEVICE_ADDRESS_KEYS);
-    const label = `${asText(name)}${address ? ` — ${asText(address)}` : ''}`;
+    const label = `${shownText(name)}${address ? ` — ${shownText(address)}` : ''}`;
     return { id, value: asText(id), label };
   });
 }

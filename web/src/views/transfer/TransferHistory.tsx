@@ -1,7 +1,7 @@
 // The transfers the agent reports, sent and received, each with its state.
 import type { CSSProperties } from 'react';
 import { readTransfer, TRANSFER_KEYS, pick } from '../../agent/records';
-import { asText, listKeys } from '../../lib/display';
+import { listKeys, shownText } from '../../lib/display';
 import { formatSize } from '../../lib/formatSize';
 import { FileIcon } from './icons';
 import { TransferStatusBadge } from './TransferStatusBadge';
@@ -29,15 +29,17 @@ const styles = {
 
 function TransferRow({ transfer }: { transfer: unknown }) {
   const { fileName, from, to, size, status } = readTransfer(transfer);
-  const name = asText(fileName, 'Unknown file');
-  const bytes = Number(size);
-  const sizePart = size && bytes > 0 ? ` · ${formatSize(bytes)}` : '';
+  const name = shownText(fileName, 'Unknown file');
+  // Only a number or a numeric text is a size: anything else has no size part (and a value that
+  // cannot be made a number would throw).
+  const bytes = typeof size === 'number' ? size : typeof size === 'string' ? Number(size) : NaN;
+  const sizePart = bytes > 0 ? ` · ${formatSize(bytes)}` : '';
   return (
     <div style={styles.row}>
       <FileIcon color="var(--text-muted)" />
       <div style={styles.text}>
         <span style={styles.name}>{name}</span>
-        <span style={styles.meta}>{asText(from, '—')} → {asText(to, '—')}{sizePart}</span>
+        <span style={styles.meta}>{shownText(from, '—')} → {shownText(to, '—')}{sizePart}</span>
       </div>
       <TransferStatusBadge status={status} />
     </div>

@@ -2,7 +2,7 @@
 import { useCallback, useEffect, useState, type CSSProperties } from 'react';
 import { useLocation } from 'react-router';
 import { DEVICE_ADDRESS_KEYS, DEVICE_KEYS, isOnline, pick } from '../../agent/records';
-import { asText } from '../../lib/display';
+import { asText, shownText } from '../../lib/display';
 import { usePoll } from '../../lib/usePoll';
 import { useDeviceStore } from '../../stores/deviceStore';
 import { useTransferStore } from '../../stores/transferStore';
@@ -22,8 +22,8 @@ const styles = {
 } satisfies Record<string, CSSProperties>;
 
 function targetOption(device: unknown) {
-  const name = asText(pick(device, DEVICE_KEYS.name));
-  const address = asText(pick(device, DEVICE_ADDRESS_KEYS), 'no IP');
+  const name = shownText(pick(device, DEVICE_KEYS.name));
+  const address = shownText(pick(device, DEVICE_ADDRESS_KEYS), 'no IP');
   return { value: asText(pick(device, DEVICE_KEYS.id)), label: `${name} — ${address}` };
 }
 
