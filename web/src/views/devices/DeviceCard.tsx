@@ -7,9 +7,11 @@ import { OsBadge } from './OsBadge';
 import { TerminalIcon, UploadIcon } from './icons';
 
 const styles = {
-  // Cards out of view are left unstyled and unpainted by the browser, so a mesh of thousands keeps
+  // Cards out of view are left unstyled and unpainted by the browser, so a list of hundreds keeps
   // its pulsing status dots and poll redraws cheap; the reserved height keeps the scroll bar steady.
   card: { display: 'flex', flexDirection: 'column', gap: 10, contentVisibility: 'auto', containIntrinsicSize: 'auto 162px' },
+  // A windowed grid draws only cards near the screen and measures them, so they lay out for real.
+  windowedCard: { display: 'flex', flexDirection: 'column', gap: 10 },
   titleRow: { display: 'flex', alignItems: 'center', justifyContent: 'space-between' },
   titleLeft: { display: 'flex', alignItems: 'center', gap: 8, minWidth: 0 },
   dot: { flexShrink: 0 },
@@ -30,6 +32,8 @@ const styles = {
 
 export interface DeviceCardProps {
   device: unknown;
+  /** Drawn by a grid that draws only the cards near the screen. */
+  windowed?: boolean;
   onExec: (device: unknown) => void;
   onTransfer: (device: unknown) => void;
 }
@@ -49,7 +53,7 @@ function sameFields(a: unknown, b: unknown): boolean {
 
 // Every poll brings new record objects; a card is drawn again only when what it shows can differ.
 function sameCard(prev: DeviceCardProps, next: DeviceCardProps): boolean {
-  if (prev.onExec !== next.onExec || prev.onTransfer !== next.onTransfer) return false;
+  if (prev.onExec !== next.onExec || prev.onTransfer !== next.onTransfer || prev.windowed !== next.windowed) return false;
   if (!sameFields(prev.device, next.device)) return false;
   if (!isObject(prev.device) || !isObject(next.device)) return true;
   const drawn = drawnLastSeen.get(prev.device);
@@ -95,7 +99,7 @@ const CardFace = memo(function CardFace({ online, name, ipText, ipColor, os, las
 const EXEC_ICON = <TerminalIcon />;
 const SEND_ICON = <UploadIcon />;
 
-function DeviceCardBody({ device, onExec, onTransfer }: DeviceCardProps) {
+function DeviceCardBody({ device, windowed = false, onExec, onTransfer }: DeviceCardProps) {
   const online = isOnline(device);
   const name = shownText(pick(device, DEVICE_KEYS.name), 'Unknown');
   const ip = pick(device, DEVICE_KEYS.virtualIp);
@@ -106,7 +110,7 @@ function DeviceCardBody({ device, onExec, onTransfer }: DeviceCardProps) {
   if (isObject(device)) drawnLastSeen.set(device, lastSeen);
 
   return (
-    <div className="card" style={styles.card}>
+    <div className="card" style={windowed ? styles.windowedCard : styles.card}>
       <CardFace online={online} name={name} ipText={ipText} ipColor={ipColor} os={os} lastSeen={lastSeen} />
       <div style={styles.actions}>
         <button type="button" className="btn btn-ghost btn-sm" disabled={!online}
