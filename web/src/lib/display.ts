@@ -35,6 +35,15 @@ export function shownText(value: unknown, fallback = '', limit: number = LINE_LI
   return clipText(asText(value, fallback), limit);
 }
 
+/** Whether two records hold the same members with the same values: a poll's copy of an unchanged record. */
+export function sameFields(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return false;
+  const aKeys = Object.keys(a);
+  if (aKeys.length !== Object.keys(b).length) return false;
+  return aKeys.every((key) => Object.is((a as Record<string, unknown>)[key], (b as Record<string, unknown>)[key]));
+}
+
 /**
  * One key per item, from its identity where it has one. The agent may repeat or omit ids, and
  * React mixes up rows that share a key, so a repeated or missing identity falls back to the position.

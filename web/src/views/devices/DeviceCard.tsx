@@ -1,7 +1,7 @@
 // One device of the mesh: state, address, system, last contact and the two actions.
 import { memo, type CSSProperties } from 'react';
 import { DEVICE_KEYS, isOnline, pick } from '../../agent/records';
-import { shownText } from '../../lib/display';
+import { sameFields, shownText } from '../../lib/display';
 import { formatTimeAgo } from './formatTimeAgo';
 import { OsBadge } from './OsBadge';
 import { TerminalIcon, UploadIcon } from './icons';
@@ -43,13 +43,6 @@ export interface DeviceCardProps {
 const drawnLastSeen = new WeakMap<object, string>();
 const isObject = (value: unknown): value is object => typeof value === 'object' && value !== null;
 
-function sameFields(a: unknown, b: unknown): boolean {
-  if (a === b) return true;
-  if (!isObject(a) || !isObject(b)) return false;
-  const aKeys = Object.keys(a);
-  if (aKeys.length !== Object.keys(b).length) return false;
-  return aKeys.every((key) => Object.is((a as Record<string, unknown>)[key], (b as Record<string, unknown>)[key]));
-}
 
 // Every poll brings new record objects; a card is drawn again only when what it shows can differ.
 function sameCard(prev: DeviceCardProps, next: DeviceCardProps): boolean {
