@@ -32,7 +32,15 @@ export function ExecuteView() {
   const devices = useDeviceStore((s) => s.devices);
   const fetchDevices = useDeviceStore((s) => s.fetch);
   const options = useMemo(() => deviceOptions(devices), [devices]);
-  const optionKeys = listKeys(options, (option) => option.id);
+  // Built once per device list: a mesh of thousands would otherwise be listed anew on every keystroke.
+  const optionElements = useMemo(() => {
+    const keys = listKeys(options, (option) => option.id);
+    return options.map((option, index) => (
+      <option key={keys[index]} value={option.value}>
+        {option.label}
+      </option>
+    ));
+  }, [options]);
 
   const [deviceId, setDeviceId] = useState<unknown>(() => (location.state as { deviceId?: unknown } | null)?.deviceId ?? '');
   const [command, setCommand] = useState('');
@@ -107,11 +115,7 @@ export function ExecuteView() {
       <div style={styles.controls}>
         <select style={styles.deviceSelect} value={hasDevice ? asText(deviceId) : ''} onChange={(e) => selectDevice(e.target.value)}>
           <option value="">Select device...</option>
-          {options.map((option, index) => (
-            <option key={optionKeys[index]} value={option.value}>
-              {option.label}
-            </option>
-          ))}
+          {optionElements}
         </select>
         <input
           ref={inputRef}
