@@ -117,7 +117,7 @@ try {
   show('Devices view, 2000 devices, one poll re-render',
     await measure(browser, '/devices', '/api/devices', 'main button:has-text("Refresh")', 'text=device-1'));
   show('Transfer view, 500 history rows, one poll re-render',
-    await measure(browser, '/transfer', '/api/transfers', 'button:has-text("Refresh")', 'text=file-499.bin'));
+    await measure(browser, '/transfer', '/api/transfers', 'button:has-text("Refresh")', 'text=file-1.bin'));
   devices = deviceList(large);
   show(`Devices view, ${large} devices, first render from the read's start`, await firstRender(browser), 1000);
   show(`Devices view, ${large} devices, one poll re-render`,
