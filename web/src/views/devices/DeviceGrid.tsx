@@ -2,7 +2,7 @@
 // the other rows' exact height keeps every card where it would be and the scroll bar true.
 import { useCallback, useLayoutEffect, useMemo, useState, type CSSProperties } from 'react';
 import { DEVICE_KEYS, pick } from '../../agent/records';
-import { listKeys, shownText } from '../../lib/display';
+import { listKeys } from '../../lib/display';
 import { useRowWindow } from '../../lib/useRowWindow';
 import { DeviceCard } from './DeviceCard';
 
@@ -30,7 +30,11 @@ function columnsOf(grid: HTMLElement): number {
 }
 
 // A card with a system badge is a few pixels taller, and a grid row is as tall as its tallest card.
-const hasOsBadge = (device: unknown): boolean => shownText(pick(device, DEVICE_KEYS.os)) !== '';
+// The badge shows for any present value but the empty text (its text is never empty otherwise).
+const hasOsBadge = (device: unknown): boolean => {
+  const os = pick(device, DEVICE_KEYS.os);
+  return os !== undefined && os !== '';
+};
 
 export function DeviceGrid({ devices, onExec, onTransfer }: {
   devices: unknown[]; onExec: (d: unknown) => void; onTransfer: (d: unknown) => void;
