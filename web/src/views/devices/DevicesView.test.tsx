@@ -198,10 +198,11 @@ describe('DevicesView', () => {
 
       expect(within(online).getByText(onlineDevices[2000].name)).toBeInTheDocument();
       expect(within(online).queryByText(onlineDevices[0].name)).toBeNull();
-      const firstDrawn = onlineDevices.findIndex((d) => d.name === within(online).getAllByText(/^device-/)[0].textContent);
+      const drawnNames = within(online).getAllByText(/^device-/).map((name) => name.textContent);
+      const firstDrawn = onlineDevices.findIndex((d) => d.name === drawnNames[0]);
       const [before, after] = pad(online);
       expect(before).toBe(firstDrawn * ROW);
-      const cards = within(online).getAllByText(/^device-/).length;
+      const cards = drawnNames.length;
       expect(before + cards * ROW - 12 + after).toBe(3333 * ROW - 12);
     });
 
