@@ -118,3 +118,23 @@ test('5,000 devices show at once, and scrolling brings every card to its place',
   assert.equal(report.seen, 5000);
   assert.deepEqual(page.errors, []);
 });
+
+test('a list drawn whole is as tall before it is scrolled through as after', async () => {
+  const devices = Array.from({ length: 300 }, (_, i) => ({ id: `w-${i}`, name: `w-${i}`, online: true, os: 'linux' }));
+  await stack.agent.control.applyScenario({ devices });
+  const page = await stack.open('/devices');
+  await page.getByText('Online · 300').waitFor();
+  assert.equal(await page.locator('.card').count(), 300);
+  // Cards off screen are not laid out until seen; the height they reserve must be their own.
+  const heights = await page.evaluate(async () => {
+    const main = document.querySelector('main');
+    const frame = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done)));
+    const before = main.scrollHeight;
+    for (let top = 0; top < main.scrollHeight; top += main.clientHeight) {
+      main.scrollTop = top;
+      await frame();
+    }
+    return { before, after: main.scrollHeight };
+  });
+  assert.ok(Math.abs(heights.before - heights.after) <= 2, `${heights.before} px before, ${heights.after} px after`);
+});

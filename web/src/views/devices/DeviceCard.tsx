@@ -8,8 +8,9 @@ import { TerminalIcon, UploadIcon } from './icons';
 
 const styles = {
   // Cards out of view are left unstyled and unpainted by the browser, so a list of hundreds keeps
-  // its pulsing status dots and poll redraws cheap; the reserved height keeps the scroll bar steady.
-  card: { display: 'flex', flexDirection: 'column', gap: 10, contentVisibility: 'auto', containIntrinsicSize: 'auto 162px' },
+  // its pulsing status dots and poll redraws cheap. The reserved size is that of the content, inside
+  // the card's padding and border: a card with its system badge, so the scroll bar stays steady.
+  card: { display: 'flex', flexDirection: 'column', gap: 10, contentVisibility: 'auto', containIntrinsicSize: 'auto 129px' },
   // A windowed grid draws only cards near the screen and measures them, so they lay out for real.
   windowedCard: { display: 'flex', flexDirection: 'column', gap: 10 },
   titleRow: { display: 'flex', alignItems: 'center', justifyContent: 'space-between' },
