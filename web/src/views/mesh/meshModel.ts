@@ -1,7 +1,7 @@
 // Turns the agent's topology reply into what the mesh drawing needs: the node list, handshake
 // ages, ring positions and the links between online nodes.
 import { isOnline, pick, readMeshNode, TOPOLOGY_NODE_KEYS } from '../../agent/records';
-import { asText, listKeys } from '../../lib/display';
+import { listKeys, shownText } from '../../lib/display';
 
 export interface MeshNodeView {
   key: string;
@@ -41,7 +41,8 @@ export function topologyNodes(topology: unknown): unknown[] {
 export function handshakeAge(value: unknown, nowMs: number = Date.now()): number {
   if (!value) return Infinity;
   if (typeof value === 'number') return (nowMs - value * 1000) / 1000;
-  return (nowMs - Date.parse(String(value))) / 1000;
+  // Only a text can be a date; a list or an object is an unreadable time, not a thrown error.
+  return (nowMs - (typeof value === 'string' ? Date.parse(value) : NaN)) / 1000;
 }
 
 /** A link is fresh while its more recent end shook hands under a minute ago and both ages are known. */
@@ -50,7 +51,8 @@ export function isFresh(ageA: number, ageB: number): boolean {
   return Math.min(ageA, ageB) < 60;
 }
 
-const toCount = (value: unknown): number => (typeof value === 'number' ? value : Number(value) || 0);
+const toCount = (value: unknown): number =>
+  typeof value === 'number' ? value : typeof value === 'string' ? Number(value) || 0 : 0;
 
 export function describeNodes(nodes: unknown[], nowMs: number = Date.now()): MeshNodeView[] {
   const keys = listKeys(nodes, (node) => readMeshNode(node).id);
@@ -58,9 +60,9 @@ export function describeNodes(nodes: unknown[], nowMs: number = Date.now()): Mes
     const fields = readMeshNode(node);
     return {
       key: keys[index],
-      name: asText(fields.name, `Node ${index}`),
+      name: shownText(fields.name, `Node ${index}`),
       online: isOnline(node),
-      virtualIp: fields.virtualIp === undefined ? undefined : asText(fields.virtualIp),
+      virtualIp: fields.virtualIp === undefined ? undefined : shownText(fields.virtualIp),
       rxBytes: toCount(fields.rxBytes),
       txBytes: toCount(fields.txBytes),
       age: handshakeAge(fields.lastHandshake, nowMs),
