@@ -165,3 +165,35 @@ describe('MessageCard', () => {
     expect(screen.getByText(new Date(sentAt).toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' }))).toBeInTheDocument();
   });
 });
+
+describe('a long feed', () => {
+  it('touches only the cards that come and go when the oldest make room for a new one', () => {
+    const feed = Array.from({ length: 250 }, (_, i) => msg({ payload: `m${i}` }));
+    setChannels({ selectedChannel: 'ops', messages: Object.assign(emptyMessages(), { ops: feed }) });
+    render(<ChannelsView />);
+    const cards = screen.getAllByTestId('message-card');
+    expect(cards).toHaveLength(250);
+
+    const added: Node[] = [];
+    const removed: Node[] = [];
+    const observer = new MutationObserver((records) => {
+      for (const record of records) {
+        added.push(...record.addedNodes);
+        removed.push(...record.removedNodes);
+      }
+    });
+    observer.observe(document.body, { childList: true, subtree: true });
+    act(() => useChannelStore.setState({ messages: Object.assign(emptyMessages(), { ops: [...feed.slice(1), msg({ payload: 'new' })] }) }));
+    observer.takeRecords().forEach((record) => {
+      added.push(...record.addedNodes);
+      removed.push(...record.removedNodes);
+    });
+    observer.disconnect();
+
+    expect(removed).toEqual([cards[0]]);
+    expect(added.map((node) => node.textContent)).toEqual(['Remotenew']);
+    const after = screen.getAllByTestId('message-card');
+    expect(after.map((card) => card.lastElementChild?.textContent)).toEqual([...feed.slice(1).map((m) => m.payload), 'new']);
+    expect(after.slice(0, 249)).toEqual(cards.slice(1));
+  });
+});

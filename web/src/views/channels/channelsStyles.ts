@@ -90,6 +90,8 @@ export const styles = {
     flexDirection: 'column',
     gap: 10,
   },
+  // Contained, so a card added to one run leaves the other runs' layout and paint alone.
+  run: { display: 'flex', flexDirection: 'column', gap: 10, contain: 'content' },
   noMessages: { paddingTop: 60 },
   publishBox: {
     borderTop: '1px solid var(--border)',
