@@ -35,14 +35,9 @@ interface Numbered {
 function useRuns(list: ChannelMessage[]): { key: number; start: number; items: ChannelMessage[] }[] {
   const numbered = useRef<Numbered>({ list: [], first: 0 });
   const last = numbered.current;
-  let first = 0;
-  if (list !== last.list && list.length > 0) {
-    const kept = last.list.indexOf(list[0]);
-    // A list that shares nothing with the last one starts past its numbers, so no run is mistaken for an old one.
-    first = kept >= 0 ? last.first + kept : last.first + last.list.length;
-  } else {
-    first = last.first;
-  }
+  const kept = list === last.list || list.length === 0 ? 0 : last.list.indexOf(list[0]);
+  // A list that shares nothing with the last one starts past its numbers, so no run is taken for an old one.
+  const first = kept >= 0 ? last.first + kept : last.first + last.list.length;
   useEffect(() => {
     numbered.current = { list, first };
   });
@@ -104,11 +99,13 @@ function MessageList({ channelKey }: { channelKey: string }) {
   const list = useChannelStore((s) => (Object.hasOwn(s.messages, channelKey) ? s.messages[channelKey] : NO_MESSAGES));
   const endRef = useRef<HTMLDivElement>(null);
   const count = list.length;
+  const newest = list[count - 1];
   const runs = useRuns(list);
 
+  // The newest message too: once the store keeps only the newest messages, one arriving leaves the count as it was.
   useEffect(() => {
     endRef.current?.scrollIntoView?.({ behavior: 'smooth' });
-  }, [count, channelKey]);
+  }, [count, newest, channelKey]);
 
   if (count === 0) {
     return (
