@@ -10,21 +10,11 @@ export interface MeshNodeView {
   virtualIp: string | undefined;
   rxBytes: number;
   txBytes: number;
-  age: number;
 }
 
 export interface Point {
   x: number;
   y: number;
-}
-
-export interface MeshLink {
-  key: string;
-  x1: number;
-  y1: number;
-  x2: number;
-  y2: number;
-  fresh: boolean;
 }
 
 /** The first present list member wins; any other reply (a bare list, a non-list member) has no nodes. */
@@ -54,20 +44,41 @@ export function isFresh(ageA: number, ageB: number): boolean {
 const toCount = (value: unknown): number =>
   typeof value === 'number' ? value : typeof value === 'string' ? Number(value) || 0 : 0;
 
-export function describeNodes(nodes: unknown[], nowMs: number = Date.now()): MeshNodeView[] {
+const sameView = (a: MeshNodeView, b: MeshNodeView): boolean =>
+  a.key === b.key &&
+  a.name === b.name &&
+  a.online === b.online &&
+  a.virtualIp === b.virtualIp &&
+  Object.is(a.rxBytes, b.rxBytes) &&
+  Object.is(a.txBytes, b.txBytes);
+
+/**
+ * What the drawing and the side panel show of each node. A node that reads the same as in
+ * `previous` keeps that object, and a list that reads the same is `previous` itself, so a
+ * re-read that changed nothing re-renders nothing.
+ */
+export function describeNodes(nodes: unknown[], previous: MeshNodeView[] = []): MeshNodeView[] {
   const keys = listKeys(nodes, (node) => readMeshNode(node).id);
-  return nodes.map((node, index) => {
+  const views = nodes.map((node, index) => {
     const fields = readMeshNode(node);
-    return {
+    const view: MeshNodeView = {
       key: keys[index],
       name: shownText(fields.name, `Node ${index}`),
       online: isOnline(node),
       virtualIp: fields.virtualIp === undefined ? undefined : shownText(fields.virtualIp),
       rxBytes: toCount(fields.rxBytes),
       txBytes: toCount(fields.txBytes),
-      age: handshakeAge(fields.lastHandshake, nowMs),
     };
+    const old = previous[index];
+    return old !== undefined && sameView(old, view) ? old : view;
   });
+  const same = views.length === previous.length && views.every((view, index) => view === previous[index]);
+  return same ? previous : views;
+}
+
+/** Each node's handshake age at `nowMs`, in list order. */
+export function handshakeAges(nodes: readonly unknown[], nowMs: number): number[] {
+  return nodes.map((node) => handshakeAge(readMeshNode(node).lastHandshake, nowMs));
 }
 
 /** The ring's centre and radius in a drawing of the given size. */
@@ -77,39 +88,42 @@ export function ringFrame(width: number, height: number): { cx: number; cy: numb
   return { cx, cy, radius: 0.62 * Math.min(cx, cy) };
 }
 
-/** Node 0 at the top of a ring of radius 1 around the origin, the rest clockwise at equal angles. */
-export function unitRing(count: number): Point[] {
+/** Node 0 at the top of the ring, the others clockwise at equal angles. */
+export function ringPositions(count: number, width: number, height: number): Point[] {
+  const { cx, cy, radius } = ringFrame(width, height);
   const points: Point[] = [];
   for (let i = 0; i < count; i++) {
     const angle = (2 * Math.PI * i) / count - Math.PI / 2;
-    points.push({ x: Math.cos(angle), y: Math.sin(angle) });
+    points.push({ x: cx + radius * Math.cos(angle), y: cy + radius * Math.sin(angle) });
   }
   return points;
 }
 
-export function ringPositions(count: number, width: number, height: number): Point[] {
-  const { cx, cy, radius } = ringFrame(width, height);
-  return unitRing(count).map(({ x, y }) => ({ x: cx + radius * x, y: cy + radius * y }));
-}
-
-/** One link per pair of online nodes, in pair order (i, then j > i). */
-export function meshLinks(nodes: MeshNodeView[], points: Point[]): MeshLink[] {
-  const links: MeshLink[] = [];
-  for (let i = 0; i < nodes.length; i++) {
-    if (!nodes[i].online) continue;
-    for (let j = i + 1; j < nodes.length; j++) {
-      if (!nodes[j].online) continue;
-      links.push({
-        key: `${nodes[i].key}|${nodes[j].key}`,
-        x1: points[i].x,
-        y1: points[i].y,
-        x2: points[j].x,
-        y2: points[j].y,
-        fresh: isFresh(nodes[i].age, nodes[j].age),
-      });
+/**
+ * The links: one per pair of online nodes, in pair order (i, then j > i), as the flat list
+ * i0, j0, i1, j1, … of node positions. 200 online nodes give 19,900 links, so no object per link.
+ */
+export function linkPairs(nodes: readonly MeshNodeView[]): Uint32Array {
+  const online: number[] = [];
+  nodes.forEach((node, i) => {
+    if (node.online) online.push(i);
+  });
+  const pairs = new Uint32Array(online.length * (online.length - 1));
+  let k = 0;
+  for (let a = 0; a < online.length; a++) {
+    for (let b = a + 1; b < online.length; b++) {
+      pairs[k++] = online[a];
+      pairs[k++] = online[b];
     }
   }
-  return links;
+  return pairs;
+}
+
+/** Whether each link of `pairs` is fresh (1) or stale (0) with its ends' handshake ages. */
+export function linkFreshness(pairs: Uint32Array, ages: readonly number[]): Uint8Array {
+  const fresh = new Uint8Array(pairs.length / 2);
+  for (let k = 0; k < fresh.length; k++) fresh[k] = isFresh(ages[pairs[2 * k]], ages[pairs[2 * k + 1]]) ? 1 : 0;
+  return fresh;
 }
 
 /** Long names are cut to 12 characters in the drawing; the side panel shows them whole. */
