@@ -4,6 +4,7 @@
 #include "fake_backend.hpp"
 
 #include <casement/builder.hpp>
+#include <casement/json_depth.hpp>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,45 @@ TEST_F(Bridge, MalformedMessagesAreRejectedNotFatal) {
     ASSERT_EQ(answers.size(), 1u) << text;
     EXPECT_FALSE(answers[0].resolved);
   }
+}
+
+// `levels` arrays, one inside the other, as JSON text.
+std::string nested(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
+TEST_F(Bridge, MessagesNestedPastTheLimitAreRefusedOnceWithoutRecursion) {
+  // Deep enough that copying, comparing or dumping it would overflow the thread's stack.
+  constexpr std::size_t hostile = 150'000;
+  const std::string deep_messages[] = {
+      R"({"cmd":"plugin:probe|echo","args":)" + nested(hostile) + "}",
+      R"({"cmd":"get_agent_port","args":{"x":)" + nested(hostile) + "}}",
+      R"({"args":)" + nested(hostile) + R"(,"cmd":"get_agent_port"})",
+      R"({"cmd":"get_agent_port","extra":)" + nested(hostile) + "}",
+      nested(hostile),
+      // One level past the limit, the outer object counting as the first.
+      R"({"cmd":"plugin:probe|echo","args":)" + nested(casement::max_json_depth) + "}",
+  };
+  for (const auto& text : deep_messages) {
+    auto answers = call(text);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_FALSE(answers[0].resolved);
+    EXPECT_EQ(answers[0].value, "invalid bridge message");
+  }
+  EXPECT_TRUE(m_dispatched.empty());
+
+  // At the limit the message goes through, and its arguments come back unchanged.
+  auto answers = call(R"({"cmd":"plugin:probe|echo","args":)" + nested(casement::max_json_depth - 1) + "}");
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_TRUE(answers[0].resolved);
+  EXPECT_EQ(answers[0].value, nlohmann::json::parse(nested(casement::max_json_depth - 1)));
+}
+
+TEST_F(Bridge, LargeShallowMessagesAreAnswered) {
+  const std::string text(8 << 20, 'x');
+  auto answers = call(message("plugin:probe|echo", {{"text", text}, {"many", std::vector<int>(100'000, 7)}}));
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_TRUE(answers[0].resolved);
+  EXPECT_EQ(answers[0].value["text"].get_ref<const std::string&>().size(), text.size());
+  EXPECT_EQ(answers[0].value["many"].size(), std::size_t{100'000});
 }
 
 TEST(Script, HoldsTheBridgeAndEveryPageScriptInOrder) {
