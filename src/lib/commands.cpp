@@ -9,6 +9,7 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <climits>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,7 @@ namespace {
 
 struct CurlDeleter {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 
@@ -90,6 +92,30 @@ std::expected<std::string, std::string> decode_url(const casement::InvokePayload
   }
 }
 
+// Only web addresses reach the launcher: an absolute http or https URL with a host, in any letter
+// case, free of control characters (libcurl's URL parser refuses them). Anything else would
+// start whatever handler the desktop has for it (a file, a script's data: or javascript: URL, a
+// .desktop file), and a text starting with "-" would be read by xdg-open as an option. Spaces
+// and quotes stay allowed: the text reaches the handler as one argument, never a shell.
+bool is_web_address(const std::string& text) {
+  const auto has_prefix = [&](std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    return true;
+  };
+  if (!has_prefix("http://") && !has_prefix("https://")) return false;
+  if (text.find('\0') != std::string::npos) return false;
+  init_curl_once();
+  std::unique_ptr<CURLU, CurlDeleter> url(curl_url());
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_ALLOW_SPACE) != CURLUE_OK) return false;
+  char* host = nullptr;
+  if (curl_url_get(url.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) return false;
+  const bool named = host && *host;
+  curl_free(host);
+  return named;
+}
+
 void start_open_browser(casement::Invoke& invoke) {
   auto call = std::make_shared<casement::Invoke>(std::move(invoke));
   casement::spawn([call] {
@@ -97,6 +123,10 @@ void start_open_browser(casement::Invoke& invoke) {
       auto url = decode_url(call->payload);
       if (!url) {
         call->reply.reject(url.error());
+        return;
+      }
+      if (!is_web_address(*url)) {
+        call->reply.reject("Not a web address: " + *url + " (open_browser opens absolute http and https URLs only)");
         return;
       }
       if (auto opened = casement_opener::open_url(*url); !opened) {
