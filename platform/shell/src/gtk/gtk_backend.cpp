@@ -14,12 +14,20 @@
 #include "casement/automation.hpp"
 #endif
 
+#include <sys/random.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <list>
+#include <stdexcept>
 #include <string>
 
 namespace casement::gtk {
+
+namespace scripts {
+extern const std::string_view top_frame_js;
+}  // namespace scripts
 
 namespace {
 
@@ -74,6 +82,8 @@ class GtkBackend final : public Backend {
 #endif
 
   BackendHost* m_host = nullptr;
+  std::string m_frame_key;  // begins the top frame's bridge messages; see top-frame.js
+  std::string m_top_frame_script;
   GObjectPtr<WebKitWebContext> m_context;
   std::list<Window> m_windows;  // stable addresses: signal handlers keep pointers to them
   int m_open_windows = 0;
@@ -85,9 +95,32 @@ std::string data_folder(const char* base, const std::string& identifier) {
   return path;
 }
 
+// 128 random bits as hex, new for every run, so that no page can know the key in advance.
+std::string random_key() {
+  unsigned char bytes[16];
+  std::size_t filled = 0;
+  while (filled < sizeof bytes) {
+    ssize_t count = getrandom(bytes + filled, sizeof bytes - filled, 0);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) throw std::runtime_error("no random bytes for the bridge's frame key");
+    filled += static_cast<std::size_t>(count);
+  }
+  std::string key;
+  for (unsigned char byte : bytes) {
+    key += "0123456789abcdef"[byte >> 4];
+    key += "0123456789abcdef"[byte & 15];
+  }
+  return key;
+}
+
 void GtkBackend::run(BackendHost& host) {
   m_host = &host;
   gtk_init(nullptr, nullptr);
+
+  m_frame_key = random_key();
+  m_top_frame_script = std::string(scripts::top_frame_js);
+  const std::string_view marker = "CASEMENT_TOP_FRAME_KEY";
+  m_top_frame_script.replace(m_top_frame_script.find(marker), marker.size(), m_frame_key);
 
   // The page's local storage outlives the process, under the application's own identifier.
   const std::string& identifier = host.context().configuration.identifier;
@@ -157,12 +190,16 @@ void GtkBackend::create_window(const WindowSettings& settings) {
   }
 
   GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
-  const std::string& script = m_host->document_start_script();
-  WebKitUserScript* user_script =
-      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content.get(), user_script);
-  webkit_user_script_unref(user_script);
+  // The frame key's script first and on its own, so that the bridge captures the keyed
+  // postMessage and a failure of either script leaves the other running.
+  const std::string* scripts[] = {&m_top_frame_script, &m_host->document_start_script()};
+  for (const std::string* script : scripts) {
+    WebKitUserScript* user_script =
+        webkit_user_script_new(script->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content.get(), user_script);
+    webkit_user_script_unref(user_script);
+  }
   g_signal_connect(content.get(), "script-message-with-reply-received::casement", G_CALLBACK(on_script_message),
                    &entry);
   webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), "casement", nullptr);
@@ -284,8 +321,16 @@ gboolean GtkBackend::on_script_message(WebKitUserContentManager*, JSCValue* valu
       return_answer(*target, false, "\"invalid bridge message\"");
       return;
     }
-    g_autofree char* message = jsc_value_to_string(value);
-    const char* page = webkit_web_view_get_uri(window->view);
+    g_autofree char* text = jsc_value_to_string(value);
+    std::string_view message = text;
+    // Only a message with the key comes from the top frame and so from the page the view shows;
+    // one from any other frame has no page the shell can vouch for, which the origin rule refuses.
+    const std::string& key = window->backend->m_frame_key;
+    const char* page = nullptr;
+    if (message.starts_with(key)) {
+      message.remove_prefix(key.size());
+      page = webkit_web_view_get_uri(window->view);
+    }
     window->backend->m_host->on_message(page ? page : "", window->label, message,
                                         [target](bool resolved, std::string json_text) {
                                           return_answer(*target, resolved, json_text);
