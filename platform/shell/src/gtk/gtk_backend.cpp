@@ -17,7 +17,9 @@
 #include <sys/random.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <deque>
 #include <exception>
 #include <list>
 #include <stdexcept>
@@ -49,13 +51,21 @@ void guarded(const char* where, Body&& body) noexcept {
 
 class GtkBackend;
 
+// A page whose web process ends is loaded again this often within this time; one more end and
+// the window shows why it stopped instead, rather than restart a page that keeps dying for ever.
+constexpr std::size_t max_page_restarts = 3;
+constexpr auto page_restart_period = std::chrono::minutes(1);
+
 struct Window {
   GtkBackend* backend = nullptr;
   std::string label;
+  std::string start_url;
   GtkWidget* window = nullptr;   // owned by GTK's toplevel list until destroyed
   WebKitWebView* view = nullptr;  // owned by the window
   bool open = true;
   bool inspector_shown = false;
+  std::deque<std::chrono::steady_clock::time_point> page_restarts;  // within the last period
+  bool stopped = false;  // showing the stopped page, which stays until the window closes
 };
 
 class GtkBackend final : public Backend {
@@ -75,6 +85,8 @@ class GtkBackend final : public Backend {
                                    gpointer self) noexcept;
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer window) noexcept;
+  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                        gpointer window) noexcept;
   static void on_destroy(GtkWidget*, gpointer window) noexcept;
 #ifdef CASEMENT_AUTOMATION
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) noexcept;
@@ -220,13 +232,69 @@ void GtkBackend::create_window(const WindowSettings& settings) {
   webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view), TRUE);
 #endif
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &entry);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), &entry);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
   ++m_open_windows;
-  const std::string url = m_host->start_url(settings);
-  webkit_web_view_load_uri(view, url.c_str());
+  entry.start_url = m_host->start_url(settings);
+  webkit_web_view_load_uri(view, entry.start_url.c_str());
   gtk_widget_show_all(window);
+}
+
+namespace {
+
+const char* termination_cause(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return "exceeded its memory limit";
+    default:
+      return "was terminated";
+  }
+}
+
+// The shell's own page for a dashboard that keeps dying: no script and no style, so it shows the
+// same under any content-security policy.
+std::string stopped_page(const std::string& product) {
+  g_autofree char* name = g_markup_escape_text(product.c_str(), -1);
+  return std::string("<!doctype html>\n<html lang=\"en\">\n<head><meta charset=\"utf-8\"><title>") + name +
+         "</title></head>\n<body>\n<h1>The dashboard stopped</h1>\n<p>Its page ended unexpectedly " +
+         std::to_string(max_page_restarts + 1) + " times within a minute, so " + name +
+         " stopped loading it again.</p>\n<p>To restart the dashboard, close this window and start " + name +
+         " again.</p>\n</body>\n</html>\n";
+}
+
+}  // namespace
+
+// A killed, crashed or over-limit web process leaves the view showing its last picture while
+// nothing runs behind it. The page is loaded again where it was (its local storage lives on the
+// disk and in the network process, so nothing of it is lost); past the bound, the stopped page.
+void GtkBackend::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                           gpointer data) noexcept {
+  auto* window = static_cast<Window*>(data);
+  guarded("restarting the page", [&] {
+    if (!window->open || window->view != view) return;
+    const auto now = std::chrono::steady_clock::now();
+    auto& restarts = window->page_restarts;
+    while (!restarts.empty() && now - restarts.front() >= page_restart_period) restarts.pop_front();
+    BackendHost& host = *window->backend->m_host;
+    const char* shown = webkit_web_view_get_uri(view);
+    const std::string page = shown && host.is_own_url(shown) ? shown : window->start_url;
+    if (!window->stopped && restarts.size() < max_page_restarts) {
+      restarts.push_back(now);
+      std::fprintf(stderr, "casement: the web process of window \"%s\" %s; loading its page again\n",
+                   window->label.c_str(), termination_cause(reason));
+      webkit_web_view_load_uri(view, page.c_str());
+      return;
+    }
+    window->stopped = true;
+    std::fprintf(stderr, "casement: the web process of window \"%s\" %s again; the dashboard stopped\n",
+                 window->label.c_str(), termination_cause(reason));
+    const std::string html = stopped_page(host.context().configuration.product_name);
+    webkit_web_view_load_alternate_html(view, html.c_str(), page.c_str(), nullptr);
+  });
 }
 
 void GtkBackend::on_destroy(GtkWidget*, gpointer data) noexcept {
