@@ -161,7 +161,10 @@ TEST_F(Bridge, AnswersExactlyOnceOnTheMainThread) {
 }
 
 TEST_F(Bridge, MalformedMessagesAreRejectedNotFatal) {
-  for (const char* text : {"", "{", "[]", "42", R"({"args":{}})", R"({"cmd":7})", "\xff\xfe"}) {
+  using namespace std::string_literals;
+  // The JSON reader alone would take a NUL for the end of the text.
+  for (const std::string& text : {""s, "{"s, "[]"s, "42"s, R"({"args":{}})"s, R"({"cmd":7})"s, "\xff\xfe"s,
+                                  "{\"cmd\":\"plugin:probe|echo\"}\0{"s}) {
     auto answers = call(text);
     ASSERT_EQ(answers.size(), 1u) << text;
     EXPECT_FALSE(answers[0].resolved);

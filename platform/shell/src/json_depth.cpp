@@ -4,6 +4,8 @@
 namespace casement {
 
 std::optional<nlohmann::json> parse_json(std::string_view text, int max_depth) {
+  // nlohmann takes a NUL for the end of the text and would accept what follows it unread.
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
   using Event = nlohmann::json::parse_event_t;
   bool too_deep = false;
   // Refusing a container keeps it out of the result; the parser still reads past it (without
