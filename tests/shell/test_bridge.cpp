@@ -201,12 +201,23 @@ TEST_F(Bridge, MessagesNestedPastTheLimitAreRefusedOnceWithoutRecursion) {
   EXPECT_EQ(answers[0].value, nlohmann::json::parse(nested(casement::max_json_depth - 1)));
 }
 
-TEST_F(Bridge, LargeShallowMessagesAreAnswered) {
-  const std::string text(8 << 20, 'x');
-  auto answers = call(message("plugin:probe|echo", {{"text", text}, {"many", std::vector<int>(100'000, 7)}}));
+TEST_F(Bridge, MessagesUpToTheSizeLimitAreAnswered) {
+  // {"cmd":"plugin:probe|echo","args":{"text":"xx…"}} of exactly the limit, then one byte more.
+  const std::string frame = R"({"cmd":"plugin:probe|echo","args":{"text":""}})";
+  const std::string text(casement::detail::max_message_bytes - frame.size(), 'x');
+  auto answers = call(R"({"cmd":"plugin:probe|echo","args":{"text":")" + text + R"("}})");
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_TRUE(answers[0].resolved);
   EXPECT_EQ(answers[0].value["text"].get_ref<const std::string&>().size(), text.size());
+
+  answers = call(R"({"cmd":"plugin:probe|echo","args":{"text":")" + text + R"(x"}})");
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_FALSE(answers[0].resolved);
+  EXPECT_EQ(answers[0].value, "invalid bridge message");
+
+  // Wide is fine: a hundred thousand members within the size.
+  answers = call(message("plugin:probe|echo", {{"many", std::vector<int>(100'000, 7)}}));
+  ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0].value["many"].size(), std::size_t{100'000});
 }
 

@@ -112,9 +112,10 @@ Reply AppCore::make_reply(std::string command, Deliver deliver) {
 
 void AppCore::on_message(std::string_view page_url, std::string_view window_label, std::string_view message,
                          Deliver deliver) {
-  // Any script of the page may post anything: the message is read within the depth limit and
-  // its arguments are moved, never copied, so no recursion meets what the page nested.
-  std::optional<nlohmann::json> decoded = parse_json(message);
+  // Any script of the page may post anything: the message is read within the size and depth
+  // limits and its arguments are moved, never copied, so no recursion meets what the page nested.
+  std::optional<nlohmann::json> decoded;
+  if (message.size() <= max_message_bytes) decoded = parse_json(message);
   const auto command = decoded && decoded->is_object() ? decoded->find("cmd") : nlohmann::json::iterator();
   if (!decoded || !decoded->is_object() || command == decoded->end() || !command->is_string()) {
     deliver(false, json_text("invalid bridge message"));
