@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -84,21 +85,21 @@ std::optional<std::string> read_regular_file(const std::string& path) {
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   if (info.st_size > static_cast<off_t>(max_discovery_bytes)) return std::nullopt;
 
-  // One byte more than the limit tells a file at the limit from a longer one.
-  std::string text(max_discovery_bytes + 1, '\0');
-  std::size_t filled = 0;
-  while (filled < text.size()) {
-    ssize_t count = ::read(file.get(), text.data() + filled, text.size() - filled);
-    if (count == 0) break;
+  std::string text;
+  char buffer[16384];
+  for (;;) {
+    // Never asks for more than one byte past the limit, which tells a file at the limit from a
+    // longer one.
+    const std::size_t wanted = std::min(sizeof buffer, max_discovery_bytes + 1 - text.size());
+    ssize_t count = ::read(file.get(), buffer, wanted);
+    if (count == 0) return text;
     if (count < 0) {
       if (errno == EINTR) continue;
       return std::nullopt;
     }
-    filled += static_cast<std::size_t>(count);
+    text.append(buffer, static_cast<std::size_t>(count));
+    if (text.size() > max_discovery_bytes) return std::nullopt;
   }
-  if (filled > max_discovery_bytes) return std::nullopt;
-  text.resize(filled);
-  return text;
 }
 
 std::uint16_t port_from_text(const std::string& text) {

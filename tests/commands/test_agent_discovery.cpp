@@ -166,7 +166,8 @@ TEST_F(DiscoveryTest, AFileLargerThanAnyDiscoveryFileGivesTheDefaultWithoutBeing
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(get_agent_port(), 9002) << c.what;
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << c.what;
-    EXPECT_LE(bytes_read() - before, limit + 1) << c.what;
+    // The limit and a little more (this count includes reading /proc/self/io), never the file.
+    EXPECT_LE(bytes_read() - before, limit + 4096) << c.what;
   }
 }
 
