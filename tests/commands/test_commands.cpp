@@ -188,6 +188,16 @@ TEST_F(CommandsTest, AHangingAgentLeavesTheProbePendingAndOtherCallsAnswered) {
   EXPECT_EQ(outcome->json, "false");
 }
 
+TEST_F(CommandsTest, EachProbeTakesAConnectionOfItsOwn) {
+  // 204 leaves the connection open for reuse, which a probe must not take.
+  LoopbackServer agent([](const Request&) { return Answer{204}; });
+  set_port(agent.port());
+  EXPECT_EQ(run("agent_is_running").json, "true");
+  EXPECT_EQ(run("agent_is_running").json, "true");
+  EXPECT_EQ(agent.requests(), 2);
+  EXPECT_EQ(agent.connections(), 2);
+}
+
 TEST_F(CommandsTest, TwoProbesAtOnceAreBothAnswered) {
   std::atomic<int> waiting{0};
   LoopbackServer agent([&](const Request&) {

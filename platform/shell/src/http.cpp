@@ -101,7 +101,12 @@ void init_libcurl() {
 Easy make_easy() {
   init_libcurl();
   Easy easy(curl_easy_init());
-  if (easy) curl_easy_setopt(easy.get(), CURLOPT_NOSIGNAL, 1L);
+  if (!easy) return easy;
+  curl_easy_setopt(easy.get(), CURLOPT_NOSIGNAL, 1L);
+  // A connection of its own for every transfer, as when each ran its own handle: the multi
+  // handle would otherwise keep connections open and hand them to later transfers.
+  curl_easy_setopt(easy.get(), CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(easy.get(), CURLOPT_FORBID_REUSE, 1L);
   return easy;
 }
 

@@ -17,7 +17,8 @@ struct EasyDeleter {
 };
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 
-// A new easy handle that never raises signals (the I/O thread must not meet SIGALRM), or null.
+// A new easy handle that never raises signals (the I/O thread must not meet SIGALRM) and takes
+// a new connection that it closes when done, or null.
 Easy make_easy();
 
 // Runs once on the I/O thread when the transfer has ended, with libcurl's result and the handle
