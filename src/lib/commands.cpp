@@ -40,9 +40,9 @@ bool is_alive(CURLcode result, CURL* easy) {
 void probe_agent(std::uint16_t port, std::function<void(bool alive)> on_done) {
   casement::http::Easy easy = casement::http::make_easy();
   if (!easy) return on_done(false);
-  auto url = std::make_shared<std::string>("http://127.0.0.1:" + std::to_string(port) + "/api/status");
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/api/status";
   CURL* h = easy.get();
-  curl_easy_setopt(h, CURLOPT_URL, url->c_str());
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());  // libcurl keeps a copy
   curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
@@ -51,7 +51,7 @@ void probe_agent(std::uint16_t port, std::function<void(bool alive)> on_done) {
   if (curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(INT_MAX)) != CURLE_OK)
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(INT_MAX / 1000));
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, refuse_body);
-  casement::http::perform(std::move(easy), [url, on_done = std::move(on_done)](CURLcode result, CURL* done) {
+  casement::http::perform(std::move(easy), [on_done = std::move(on_done)](CURLcode result, CURL* done) {
     on_done(is_alive(result, done));
   });
 }

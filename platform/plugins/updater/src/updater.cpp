@@ -264,16 +264,15 @@ void fetch(const std::string& url, const Settings& settings, const Options& opti
   std::unique_ptr<curl_slist, CurlDeleter> headers(curl_slist_append(nullptr, "accept: application/json"));
   if (!easy || !headers) return on_done(fail(ErrorCode::network, "the HTTP client could not be created"));
 
-  // What the handle's options point to lives with the completion until the transfer has ended.
+  // libcurl copies the texts it is given, not the header list or the reply it writes to: those
+  // live with the completion until the transfer has ended.
   struct Transfer {
-    std::string url;
-    std::optional<std::string> ca_file;
     std::unique_ptr<curl_slist, CurlDeleter> headers;
     Reply reply;
   };
-  auto transfer = std::make_shared<Transfer>(Transfer{url, options.ca_file, std::move(headers), {}});
+  auto transfer = std::make_shared<Transfer>(Transfer{std::move(headers), {}});
   CURL* h = easy.get();
-  curl_easy_setopt(h, CURLOPT_URL, transfer->url.c_str());
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, transfer->headers.get());
   curl_easy_setopt(h, CURLOPT_USERAGENT, "casement-updater/" CASEMENT_UPDATER_VERSION);
@@ -288,7 +287,7 @@ void fetch(const std::string& url, const Settings& settings, const Options& opti
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   }
-  if (transfer->ca_file) curl_easy_setopt(h, CURLOPT_CAINFO, transfer->ca_file->c_str());
+  if (options.ca_file) curl_easy_setopt(h, CURLOPT_CAINFO, options.ca_file->c_str());
   if (settings.dangerous_accept_invalid_certs) curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
   if (settings.dangerous_accept_invalid_hostnames) curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
 

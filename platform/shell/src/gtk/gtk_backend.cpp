@@ -390,7 +390,7 @@ gboolean GtkBackend::on_script_message(WebKitUserContentManager*, JSCValue* valu
       return;
     }
     g_autofree char* text = jsc_value_to_string(value);
-    std::string_view message = text;
+    std::string_view message = text ? text : "";
     // Only a message with the key comes from the top frame and so from the page the view shows;
     // one from any other frame has no page the shell can vouch for, which the origin rule refuses.
     const std::string& key = window->backend->m_frame_key;
