@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,9 @@ struct Update {
   std::string signature;
 };
 
+// The outcome of a check: an update, none (204, or a release that is not newer), or a failure.
+using CheckResult = casement::Result<std::optional<Update>>;
+
 class Updater {
  public:
   Updater(Settings settings, casement::SemVer current_version, Options options = {});
@@ -57,9 +61,10 @@ class Updater {
   // The endpoint with its placeholders filled, in plain and percent-encoded spelling.
   std::string endpoint_url(const std::string& endpoint_template) const;
 
-  // Asks each endpoint in turn with one GET, blocking the calling thread; no time-out of its
-  // own. No update (204, or a release that is not newer) is an empty optional.
-  casement::Result<std::optional<Update>> check() const;
+  // Asks each endpoint in turn with one GET on the run time's I/O thread and returns at once;
+  // `on_done` runs once there with the outcome, so it must be short. No time-out of its own. A
+  // manifest past 256 KiB or nested past casement::max_json_depth is a failure.
+  void check(std::function<void(CheckResult)> on_done) const;
 
  private:
   Settings m_settings;
