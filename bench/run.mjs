@@ -299,14 +299,15 @@ function pageFigures() {
       const single = line.match(/^(.*?): median ([\d.]+) ms/);
       const header = line.match(/^(\S.*), \d+ rounds:$/);
       const frame = line.match(/until the next frame is shown:\s+median ([\d.]+) ms/);
-      if (single && !line.startsWith(' ')) rows.push(pageRow(single[1], Number(single[2])));
+      const goal = line.match(/goal < ([\d.]+) ms/);
+      if (single && !line.startsWith(' ')) rows.push(pageRow(single[1], Number(single[2]), goal ? Number(goal[1]) : 50));
       else if (header) label = header[1];
       else if (frame && label) rows.push(pageRow(label, Number(frame[1])));
     }
   }
 }
 
-const pageRow = (label, value) => ({ figure: `Page: ${label}`, value, baseline: null, fmt: (v) => `${v.toFixed(1)} ms`, goal: null, limit: 50, strict: true });
+const pageRow = (label, value, limit = 50) => ({ figure: `Page: ${label}`, value, baseline: null, fmt: (v) => `${v.toFixed(1)} ms`, goal: null, limit, strict: true });
 
 // ---------------------------------------------------------------- native hot paths
 

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -70,6 +71,11 @@ class FileDescriptor {
   int m_fd;
 };
 
+// The agent writes a few hundred bytes. Anything past this is not its file, and the read stops
+// there: the main thread answers get_agent_port, and a huge file (or one of /proc's endless
+// ones, which claim a size of 0) must cost it no more than this many bytes.
+constexpr std::size_t max_discovery_bytes = 64 * 1024;
+
 // Only a regular file is read: opening a FIFO without O_NONBLOCK, or reading a device, could
 // hold the calling thread (the main thread, for the synchronous command) for ever.
 std::optional<std::string> read_regular_file(const std::string& path) {
@@ -77,23 +83,30 @@ std::optional<std::string> read_regular_file(const std::string& path) {
   if (file.get() < 0) return std::nullopt;
   struct stat info {};
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (info.st_size > static_cast<off_t>(max_discovery_bytes)) return std::nullopt;
 
   std::string text;
   char buffer[16384];
   for (;;) {
-    ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+    // Never asks for more than one byte past the limit, which tells a file at the limit from a
+    // longer one.
+    const std::size_t wanted = std::min(sizeof buffer, max_discovery_bytes + 1 - text.size());
+    ssize_t count = ::read(file.get(), buffer, wanted);
     if (count == 0) return text;
     if (count < 0) {
       if (errno == EINTR) continue;
       return std::nullopt;
     }
     text.append(buffer, static_cast<std::size_t>(count));
+    if (text.size() > max_discovery_bytes) return std::nullopt;
   }
 }
 
 std::uint16_t port_from_text(const std::string& text) {
-  // The JSON reader would skip a byte-order mark silently; the file must not carry one.
-  if (text.starts_with("\xEF\xBB\xBF") || !is_valid_utf8(text)) return DEFAULT_AGENT_PORT;
+  // The JSON reader would skip a byte-order mark silently, and it takes a NUL for the end of the
+  // text, so "{…}" followed by NULs would pass; JSON text holds neither.
+  if (text.starts_with("\xEF\xBB\xBF") || text.find('\0') != std::string::npos || !is_valid_utf8(text))
+    return DEFAULT_AGENT_PORT;
   auto value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (!value.is_object()) return DEFAULT_AGENT_PORT;  // a syntax error reads as "discarded"
   auto member = value.find("local_http_port");

@@ -4,41 +4,45 @@
 
 #include "desktop_lib/agent_discovery.hpp"
 
+#include <casement/http.hpp>
 #include <casement/runtime.hpp>
 #include <casement_opener/system_opener.hpp>
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <climits>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 
 namespace desktop_lib {
 namespace {
 
-struct CurlDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+struct UrlDeleter {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
-using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
-
-void init_curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // The reply's body is never wanted: refusing its first byte ends the transfer right after the
 // head, which libcurl reports as a write error.
 size_t refuse_body(char*, size_t, size_t, void*) { return 0; }
 
-bool probe_agent(std::uint16_t port) {
-  init_curl_once();
-  CurlHandle curl(curl_easy_init());
-  if (!curl) return false;
-  std::string url = "http://127.0.0.1:" + std::to_string(port) + "/api/status";
-  CURL* h = curl.get();
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+bool is_alive(CURLcode result, CURL* easy) {
+  if (result != CURLE_OK && result != CURLE_WRITE_ERROR) return false;
+  long status = 0;
+  if (curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status == 0) return false;
+  return static_cast<std::uint16_t>(status - 200) < 100;
+}
+
+// One GET of the agent's status on the I/O thread, so that an agent that accepts and never
+// answers holds no worker; `on_done` gets the answer there, false on any error.
+void probe_agent(std::uint16_t port, std::function<void(bool alive)> on_done) {
+  casement::http::Easy easy = casement::http::make_easy();
+  if (!easy) return on_done(false);
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/api/status";
+  CURL* h = easy.get();
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());  // libcurl keeps a copy
   curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
@@ -46,14 +50,10 @@ bool probe_agent(std::uint16_t port) {
   // is about 24 days, which is no time-out for a desktop session.
   if (curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(INT_MAX)) != CURLE_OK)
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(INT_MAX / 1000));
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // worker threads must not meet SIGALRM
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, refuse_body);
-
-  CURLcode result = curl_easy_perform(h);
-  if (result != CURLE_OK && result != CURLE_WRITE_ERROR) return false;
-  long status = 0;
-  if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status == 0) return false;
-  return static_cast<std::uint16_t>(status - 200) < 100;
+  casement::http::perform(std::move(easy), [on_done = std::move(on_done)](CURLcode result, CURL* done) {
+    on_done(is_alive(result, done));
+  });
 }
 
 void answer_get_agent_port(casement::Invoke& invoke) {
@@ -64,13 +64,13 @@ void answer_get_agent_port(casement::Invoke& invoke) {
 void start_agent_is_running(casement::Invoke& invoke) {
   casement::Reply reply = invoke.reply;
   invoke.grants.clear();
+  // The discovery-file read may block its worker; the HTTP wait runs on the I/O thread.
   casement::spawn([reply] {
-    bool alive = false;
     try {
-      alive = probe_agent(get_agent_port());
+      probe_agent(get_agent_port(), [reply](bool alive) { reply.resolve(alive); });
     } catch (...) {
+      reply.resolve(false);
     }
-    reply.resolve(alive);
   });
 }
 
@@ -90,6 +90,30 @@ std::expected<std::string, std::string> decode_url(const casement::InvokePayload
   }
 }
 
+// Only web addresses reach the launcher: an absolute http or https URL with a host, in any letter
+// case, free of control characters (libcurl's URL parser refuses them). Anything else would
+// start whatever handler the desktop has for it (a file, a script's data: or javascript: URL, a
+// .desktop file), and a text starting with "-" would be read by xdg-open as an option. Spaces
+// and quotes stay allowed: the text reaches the handler as one argument, never a shell.
+bool is_web_address(const std::string& text) {
+  const auto has_prefix = [&](std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    return true;
+  };
+  if (!has_prefix("http://") && !has_prefix("https://")) return false;
+  if (text.find('\0') != std::string::npos) return false;
+  casement::http::init_libcurl();
+  std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_ALLOW_SPACE) != CURLUE_OK) return false;
+  char* host = nullptr;
+  if (curl_url_get(url.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) return false;
+  const bool named = host && *host;
+  curl_free(host);
+  return named;
+}
+
 void start_open_browser(casement::Invoke& invoke) {
   auto call = std::make_shared<casement::Invoke>(std::move(invoke));
   casement::spawn([call] {
@@ -97,6 +121,10 @@ void start_open_browser(casement::Invoke& invoke) {
       auto url = decode_url(call->payload);
       if (!url) {
         call->reply.reject(url.error());
+        return;
+      }
+      if (!is_web_address(*url)) {
+        call->reply.reject("Not a web address: " + *url + " (open_browser opens absolute http and https URLs only)");
         return;
       }
       if (auto opened = casement_opener::open_url(*url); !opened) {

@@ -74,6 +74,7 @@ class LoopbackServer {
 
   std::uint16_t port() const { return m_acceptor.local_endpoint().port(); }
   int requests() const { return m_requests.load(); }
+  int connections() const { return m_connections.load(); }
   std::optional<Request> last_request() const {
     std::lock_guard lock(m_lock);
     return m_last;
@@ -86,6 +87,7 @@ class LoopbackServer {
       boost::system::error_code error;
       m_acceptor.accept(*socket, error);
       if (error) return;
+      ++m_connections;
       std::lock_guard lock(m_lock);
       m_open.push_back(socket.get());
       m_workers.emplace_back([this, socket] { serve(socket); });
@@ -145,6 +147,7 @@ class LoopbackServer {
   std::optional<Request> m_last;
   std::atomic<bool> m_stopping{false};
   std::atomic<int> m_requests{0};
+  std::atomic<int> m_connections{0};
 };
 
 }  // namespace test_support

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <optional>
 #include <sys/stat.h>
@@ -80,6 +82,8 @@ TEST_F(DiscoveryTest, TakesOnlyAPlainIntegerPortAndFallsBackOnEverythingElse) {
       {"{\"local_http_port\": 8080} \xFF", 9002},
       {"{\"local_http_port\": 8080, /* c */ \"a\": 1}", 9002},
       {"\v{\"local_http_port\": 8080}", 9002},
+      {std::string("{\"local_http_port\": 8080}\0\0", 27), 9002},
+      {std::string("{\"local_http_port\": 8080}\0 x", 28), 9002},
   };
   for (const auto& c : cases) {
     write(c.text);
@@ -123,6 +127,47 @@ TEST_F(DiscoveryTest, ANonRegularFileGivesTheDefaultWithoutBlocking) {
   fs::permissions(file(), fs::perms::none);
   if (::geteuid() != 0) {  // root reads it regardless
     EXPECT_EQ(get_agent_port(), 9002);
+  }
+}
+
+// Bytes this process has read so far, from any file.
+std::uint64_t bytes_read() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return 0;
+}
+
+TEST_F(DiscoveryTest, AFileLargerThanAnyDiscoveryFileGivesTheDefaultWithoutBeingRead) {
+  constexpr std::size_t limit = 64 * 1024;
+  const std::string port = R"({"local_http_port": 8080})";
+  // At the limit, padded with the blanks JSON allows after the value, the file still counts.
+  write(port + std::string(limit - port.size(), '\n'));
+  EXPECT_EQ(get_agent_port(), 8080);
+  write(port + std::string(limit - port.size() + 1, '\n'));
+  EXPECT_EQ(get_agent_port(), 9002);
+
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"a sparse 1 GiB file", [&] { write(port); fs::resize_file(file(), std::uintmax_t{1} << 30); }},
+      {"a sparse 64 GiB file", [&] { write(port); fs::resize_file(file(), std::uintmax_t{64} << 30); }},
+      // Endless, and its size reads as 0.
+      {"a link to /proc/self/pagemap", [&] { fs::create_symlink("/proc/self/pagemap", file()); }},
+  };
+  for (const auto& c : cases) {
+    fs::remove(file());
+    c.make();
+    const auto before = bytes_read();
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(get_agent_port(), 9002) << c.what;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << c.what;
+    // The limit and a little more (this count includes reading /proc/self/io), never the file.
+    EXPECT_LE(bytes_read() - before, limit + 4096) << c.what;
   }
 }
 

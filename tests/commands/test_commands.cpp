@@ -188,6 +188,16 @@ TEST_F(CommandsTest, AHangingAgentLeavesTheProbePendingAndOtherCallsAnswered) {
   EXPECT_EQ(outcome->json, "false");
 }
 
+TEST_F(CommandsTest, EachProbeTakesAConnectionOfItsOwn) {
+  // 204 leaves the connection open for reuse, which a probe must not take.
+  LoopbackServer agent([](const Request&) { return Answer{204}; });
+  set_port(agent.port());
+  EXPECT_EQ(run("agent_is_running").json, "true");
+  EXPECT_EQ(run("agent_is_running").json, "true");
+  EXPECT_EQ(agent.requests(), 2);
+  EXPECT_EQ(agent.connections(), 2);
+}
+
 TEST_F(CommandsTest, TwoProbesAtOnceAreBothAnswered) {
   std::atomic<int> waiting{0};
   LoopbackServer agent([&](const Request&) {
@@ -221,14 +231,36 @@ TEST_F(CommandsTest, OpenBrowserReportsTheLaunchersFailure) {
   EXPECT_FALSE(outcome.resolved);
   EXPECT_EQ(outcome.json, nlohmann::json(R"(Launcher "xdg-open" "https://a.test/\"q\"" failed with exit status 4)").dump());
 
-  outcome = run("open_browser", nlohmann::json{{"url", std::string("https://a.test/\0.evil.test", 26)}});
-  EXPECT_FALSE(outcome.resolved);
-  EXPECT_EQ(outcome.json, nlohmann::json("The address contains a NUL character").dump());
-
   ::setenv("PATH", (m_dir / "empty").c_str(), 1);
   outcome = run("open_browser", nlohmann::json{{"url", "https://a.test/"}});
   EXPECT_FALSE(outcome.resolved);
   EXPECT_EQ(outcome.json, nlohmann::json("No such file or directory (os error 2)").dump());
+}
+
+TEST_F(CommandsTest, OpenBrowserOpensWebAddressesOnly) {
+  fake_launcher(0);
+  for (std::string url : {"https://example.test/", "http://example.test", "HTTPS://Example.Test/Path", "hTTp://a.test:8080/x?y#z",
+                          "https://user:secret@a.test/", "https://[::1]:9000/", "https://a.test/a b?q=\"x\"&r='y'"}) {
+    fs::remove(m_dir / "args");
+    auto outcome = run("open_browser", nlohmann::json{{"url", url}});
+    EXPECT_TRUE(outcome.resolved) << url << ": " << outcome.json;
+    EXPECT_EQ(launcher_args(), (std::vector<std::string>{"1", url}));
+  }
+  fs::remove(m_dir / "args");
+  using namespace std::string_literals;
+  for (std::string url : std::initializer_list<std::string>{"file:///etc/passwd", "javascript:alert(1)", "data:text/html,<script>alert(1)</script>",
+                          "file:///usr/share/applications/evil.desktop", "smb://server/share", "ftp://a.test/",
+                          "mailto:someone@a.test", "--help", "-x https://a.test/", "", " https://a.test/", "https:a.test",
+                          "https:/a.test", "http://", "http://:80/", "https://a b/", "https://a.test/\n", "https://a.test/\x7f",
+                          "https://a.test/\0.evil.test"s, "a.test", "/etc/passwd", "https\\a.test"}) {
+    auto outcome = run("open_browser", nlohmann::json{{"url", url}});
+    EXPECT_FALSE(outcome.resolved) << url;
+    EXPECT_EQ(outcome.json,
+              nlohmann::json("Not a web address: " + url + " (open_browser opens absolute http and https URLs only)")
+                  .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
+        << url;
+  }
+  EXPECT_FALSE(fs::exists(m_dir / "args")) << "the launcher ran";
 }
 
 TEST_F(CommandsTest, OpenBrowserRejectsArgumentsThatCarryNoUrlString) {

@@ -4,6 +4,7 @@
 #include "fake_backend.hpp"
 
 #include <casement/builder.hpp>
+#include <casement/json_depth.hpp>
 
 #include <gtest/gtest.h>
 
@@ -160,11 +161,64 @@ TEST_F(Bridge, AnswersExactlyOnceOnTheMainThread) {
 }
 
 TEST_F(Bridge, MalformedMessagesAreRejectedNotFatal) {
-  for (const char* text : {"", "{", "[]", "42", R"({"args":{}})", R"({"cmd":7})", "\xff\xfe"}) {
+  using namespace std::string_literals;
+  // The JSON reader alone would take a NUL for the end of the text.
+  for (const std::string& text : {""s, "{"s, "[]"s, "42"s, R"({"args":{}})"s, R"({"cmd":7})"s, "\xff\xfe"s,
+                                  "{\"cmd\":\"plugin:probe|echo\"}\0{"s}) {
     auto answers = call(text);
     ASSERT_EQ(answers.size(), 1u) << text;
     EXPECT_FALSE(answers[0].resolved);
   }
+}
+
+// `levels` arrays, one inside the other, as JSON text.
+std::string nested(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
+TEST_F(Bridge, MessagesNestedPastTheLimitAreRefusedOnceWithoutRecursion) {
+  // Deep enough that copying, comparing or dumping it would overflow the thread's stack.
+  constexpr std::size_t hostile = 150'000;
+  const std::string deep_messages[] = {
+      R"({"cmd":"plugin:probe|echo","args":)" + nested(hostile) + "}",
+      R"({"cmd":"get_agent_port","args":{"x":)" + nested(hostile) + "}}",
+      R"({"args":)" + nested(hostile) + R"(,"cmd":"get_agent_port"})",
+      R"({"cmd":"get_agent_port","extra":)" + nested(hostile) + "}",
+      nested(hostile),
+      // One level past the limit, the outer object counting as the first.
+      R"({"cmd":"plugin:probe|echo","args":)" + nested(casement::max_json_depth) + "}",
+  };
+  for (const auto& text : deep_messages) {
+    auto answers = call(text);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_FALSE(answers[0].resolved);
+    EXPECT_EQ(answers[0].value, "invalid bridge message");
+  }
+  EXPECT_TRUE(m_dispatched.empty());
+
+  // At the limit the message goes through, and its arguments come back unchanged.
+  auto answers = call(R"({"cmd":"plugin:probe|echo","args":)" + nested(casement::max_json_depth - 1) + "}");
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_TRUE(answers[0].resolved);
+  EXPECT_EQ(answers[0].value, nlohmann::json::parse(nested(casement::max_json_depth - 1)));
+}
+
+TEST_F(Bridge, MessagesUpToTheSizeLimitAreAnswered) {
+  // {"cmd":"plugin:probe|echo","args":{"text":"xx…"}} of exactly the limit, then one byte more.
+  const std::string frame = R"({"cmd":"plugin:probe|echo","args":{"text":""}})";
+  const std::string text(casement::detail::max_message_bytes - frame.size(), 'x');
+  auto answers = call(R"({"cmd":"plugin:probe|echo","args":{"text":")" + text + R"("}})");
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_TRUE(answers[0].resolved);
+  EXPECT_EQ(answers[0].value["text"].get_ref<const std::string&>().size(), text.size());
+
+  answers = call(R"({"cmd":"plugin:probe|echo","args":{"text":")" + text + R"(x"}})");
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_FALSE(answers[0].resolved);
+  EXPECT_EQ(answers[0].value, "invalid bridge message");
+
+  // Wide is fine: a hundred thousand members within the size.
+  answers = call(message("plugin:probe|echo", {{"many", std::vector<int>(100'000, 7)}}));
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].value["many"].size(), std::size_t{100'000});
 }
 
 TEST(Script, HoldsTheBridgeAndEveryPageScriptInOrder) {

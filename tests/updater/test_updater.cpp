@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
 #include <mutex>
 
 using casement_updater::Updater;
@@ -56,6 +59,19 @@ json manifest(const std::string& version) {
           {"notes", "Fixes"},
           {"pub_date", "2026-01-01T00:00:00Z"},
           {"platforms", {{"linux-x86_64", {{"url", "https://127.0.0.1/x.tar.gz"}, {"signature", "sig"}}}}}};
+}
+
+// Runs one check and waits for its outcome; a wait this long means the outcome is lost.
+casement_updater::CheckResult check_now(const casement::App& app) {
+  auto updater = casement_updater::updater(app.handle());
+  EXPECT_TRUE(updater);
+  if (!updater) return std::unexpected(updater.error());
+  auto outcome = std::make_shared<std::promise<casement_updater::CheckResult>>();
+  auto future = outcome->get_future();
+  updater->check([outcome](casement_updater::CheckResult result) { outcome->set_value(std::move(result)); });
+  if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+    return casement::fail(casement::ErrorCode::internal, "the check never ended");
+  return future.get();
 }
 
 std::string service_url(const LoopbackServer& server) {
@@ -109,9 +125,8 @@ class UpdateCheck : public ::testing::Test {
     LoopbackServer server([answer](const Request&) { return answer; }, TLS);
     auto app = build_app(settings_for(service_url(server)));
     EXPECT_TRUE(app) << (app ? "" : app.error().message);
-    auto updater = casement_updater::updater(app->handle());
-    EXPECT_TRUE(updater);
-    auto result = updater->check();
+    if (!app) return std::unexpected(app.error());
+    auto result = check_now(*app);
     m_request = server.last_request();
     return result;
   }
@@ -167,6 +182,28 @@ TEST_F(UpdateCheck, FailsOnBadStatusesAndBadManifests) {
   for (const auto& answer : answers) EXPECT_FALSE(check(answer)) << answer.status << " " << answer.body;
 }
 
+TEST_F(UpdateCheck, AReplyLargerThanAnyManifestFailsWithoutBeingReadWhole) {
+  // Long release notes still fit: a manifest is a few KB, the limit 256 KiB.
+  json noted = manifest("1.0.1");
+  noted["notes"] = std::string(200 * 1024, 'n');
+  auto result = check(Answer(200, noted.dump()));
+  ASSERT_TRUE(result && *result) << (result ? "no update" : result.error().message);
+  EXPECT_EQ((*result)->notes.size(), 200u * 1024);
+
+  noted["notes"] = std::string(300 * 1024, 'n');
+  result = check(Answer(200, noted.dump()));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message, "the release manifest is larger than 256 KiB");
+  result = check(Answer(200, std::string(64 << 20, ' ')));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message, "the release manifest is larger than 256 KiB");
+
+  // Nested past the depth limit, a manifest is no manifest either.
+  json deep = manifest("1.0.1");
+  result = check(Answer(200, deep.dump().insert(1, R"("x":)" + std::string(100'000, '[') + std::string(100'000, ']') + ",")));
+  EXPECT_FALSE(result);
+}
+
 TEST_F(UpdateCheck, FailsWhenTheServiceCannotBeReached) {
   std::string url;
   {
@@ -175,13 +212,13 @@ TEST_F(UpdateCheck, FailsWhenTheServiceCannotBeReached) {
   }
   auto app = build_app(settings_for(url));
   ASSERT_TRUE(app);
-  EXPECT_FALSE(casement_updater::updater(app->handle())->check());
+  EXPECT_FALSE(check_now(*app));
 
   // An untrusted certificate is a failure too: without the test CA the system store decides.
   LoopbackServer server([](const Request&) { return Answer(200, manifest("1.0.1").dump()); }, TLS);
   auto untrusting = build_app(settings_for(service_url(server)), {});
   ASSERT_TRUE(untrusting);
-  EXPECT_FALSE(casement_updater::updater(untrusting->handle())->check());
+  EXPECT_FALSE(check_now(*untrusting));
 }
 
 // The host's task: one info record for an update when a sink listens, nothing otherwise.
@@ -206,8 +243,14 @@ class CheckForUpdate : public ::testing::Test {
     LoopbackServer server([version](const Request&) { return Answer(200, manifest(version).dump()); }, TLS);
     auto app = build_app(settings_for(service_url(server)));
     EXPECT_TRUE(app);
-    desktop_lib::check_for_update(app->handle());
+    finish_check(app->handle());
     return seen;
+  }
+  // Runs the host's task and waits until it has ended.
+  static void finish_check(casement::AppHandle app) {
+    auto finished = std::make_shared<std::promise<void>>();
+    desktop_lib::check_for_update(std::move(app), [finished] { finished->set_value(); });
+    EXPECT_EQ(finished->get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
   }
 };
 
@@ -227,7 +270,7 @@ TEST_F(CheckForUpdate, StaysSilentWithTheHostsOwnSetup) {
   // An application without the updater plug-in is dropped like any other failure.
   auto bare = casement::Builder([] { return std::make_unique<NoWindows>(); }).build(context_with(json::object()));
   ASSERT_TRUE(bare);
-  desktop_lib::check_for_update(bare->handle());
+  finish_check(bare->handle());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "agent/demo_data.hpp"
+#include "agent/json_depth.hpp"
 
 namespace agent {
 
@@ -54,9 +55,9 @@ std::expected<Scenario, std::string> load_scenario_file(const std::string& path)
   if (!file) return std::unexpected("cannot read scenario file " + path);
   std::stringstream text;
   text << file.rdbuf();
-  json spec = json::parse(text.str(), nullptr, false);
-  if (spec.is_discarded()) return std::unexpected("scenario file " + path + " is not valid JSON");
-  auto scenario = parse_scenario(spec);
+  auto spec = parse_json(text.str());
+  if (!spec) return std::unexpected("scenario file " + path + " " + spec.error());
+  auto scenario = parse_scenario(*spec);
   if (!scenario) return std::unexpected(path + ": " + scenario.error());
   return scenario;
 }

@@ -1,6 +1,7 @@
 // The control interface tests drive the agent with, on a loopback port of its own.
 #include "agent/control_api.hpp"
 
+#include "agent/json_depth.hpp"
 #include "agent/json_text.hpp"
 
 namespace agent {
@@ -16,8 +17,8 @@ Reply no_content() {
 }
 
 std::expected<json, std::string> parse_body(const Request& request) {
-  json body = json::parse(request.body, nullptr, false);
-  if (body.is_discarded()) return std::unexpected("Request body is not valid JSON");
+  auto body = parse_json(request.body);
+  if (!body) return std::unexpected("Request body " + body.error());
   return body;
 }
 

@@ -8,6 +8,7 @@
 
 #include <boost/asio/steady_timer.hpp>
 
+#include "agent/json_depth.hpp"
 #include "agent/json_text.hpp"
 #include "agent/simulated_shell.hpp"
 #include "agent/text.hpp"
@@ -67,9 +68,9 @@ Reply preflight(const Request& request) {
 
 // The body as a JSON object, or the reply that says why it is not one.
 std::expected<json, std::string> json_object(const Request& request) {
-  json body = json::parse(request.body, nullptr, false);
-  if (body.is_discarded()) return std::unexpected("Request body is not valid JSON");
-  if (!body.is_object()) return std::unexpected("Request body must be a JSON object");
+  auto body = parse_json(request.body);
+  if (!body) return std::unexpected("Request body " + body.error());
+  if (!body->is_object()) return std::unexpected("Request body must be a JSON object");
   return body;
 }
 

@@ -24,6 +24,10 @@ namespace casement::detail {
 inline constexpr std::string_view app_scheme = "casement";
 inline constexpr std::string_view app_origin = "casement://localhost";
 
+// The longest bridge message read. The page's own messages are a command and a URL at most;
+// reading JSON costs the main thread about 90 ms a MiB, so this bounds a hostile message's stall.
+inline constexpr std::size_t max_message_bytes = 4 * 1024 * 1024;
+
 // Casement's own version, which the app group's casement_version answers.
 inline constexpr std::string_view casement_version = "1.0.0";
 

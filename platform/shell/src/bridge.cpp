@@ -3,6 +3,8 @@
 #include "app_core.hpp"
 #include "serving.hpp"
 
+#include "casement/json_depth.hpp"
+
 #include <unistd.h>
 
 #include <atomic>
@@ -110,14 +112,19 @@ Reply AppCore::make_reply(std::string command, Deliver deliver) {
 
 void AppCore::on_message(std::string_view page_url, std::string_view window_label, std::string_view message,
                          Deliver deliver) {
-  nlohmann::json decoded = nlohmann::json::parse(message, nullptr, false);
-  if (decoded.is_discarded() || !decoded.is_object() || !decoded.contains("cmd") || !decoded["cmd"].is_string()) {
+  // Any script of the page may post anything: the message is read within the size and depth
+  // limits and its arguments are moved, never copied, so no recursion meets what the page nested.
+  std::optional<nlohmann::json> decoded;
+  if (message.size() <= max_message_bytes) decoded = parse_json(message);
+  const auto command = decoded && decoded->is_object() ? decoded->find("cmd") : nlohmann::json::iterator();
+  if (!decoded || !decoded->is_object() || command == decoded->end() || !command->is_string()) {
     deliver(false, json_text("invalid bridge message"));
     return;
   }
   Invoke invoke;
-  invoke.command = decoded["cmd"].get<std::string>();
-  invoke.payload = decoded.contains("args") ? decoded["args"] : nlohmann::json::object();
+  invoke.command = std::move(command->get_ref<std::string&>());
+  auto args = decoded->find("args");
+  invoke.payload = args != decoded->end() ? std::move(*args) : nlohmann::json::object();
   invoke.reply = make_reply(invoke.command, std::move(deliver));
 
   CallOrigin origin;

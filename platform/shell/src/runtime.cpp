@@ -6,6 +6,7 @@
 #include <boost/asio/thread_pool.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <thread>
@@ -14,12 +15,19 @@ namespace casement {
 
 namespace {
 
+std::atomic<unsigned> requested_workers{0};
+
 boost::asio::thread_pool& pool() {
-  static auto* instance = new boost::asio::thread_pool(std::max(1u, std::thread::hardware_concurrency()));
+  static auto* instance = new boost::asio::thread_pool([] {
+    const unsigned requested = requested_workers.load();
+    return requested ? requested : std::max(1u, std::thread::hardware_concurrency());
+  }());
   return *instance;
 }
 
 }  // namespace
+
+void set_worker_count(unsigned count) { requested_workers = std::max(1u, count); }
 
 void spawn(std::function<void()> task) {
   boost::asio::post(pool(), [task = std::move(task)]() noexcept {

@@ -1,6 +1,7 @@
 // Runs the real desktop host under a private X display and drives its web view over WebDriver.
 import { execFile as execFileCallback, spawn } from 'node:child_process';
 import { once } from 'node:events';
+import { readdirSync, readFileSync } from 'node:fs';
 import { chmod, mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import net from 'node:net';
 import { tmpdir } from 'node:os';
@@ -134,10 +135,48 @@ export async function startDriver(env) {
       return false;
     }
   }, 'WebKitWebDriver to listen');
-  return { port, output: () => output, stop: () => stopChild(child) };
+  return { port, pid: child.pid, output: () => output, stop: () => stopChild(child) };
 }
 
-/** A WebDriver session whose browser is the automation build of the host. */
+/** Every process below `root` (its children, theirs, and so on): [{ pid, ppid, name }]. */
+export function descendants(root) {
+  const all = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      // The name stands in parentheses and may hold blanks; the parent's id follows the state.
+      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      all.push({ pid: Number(entry), ppid, name });
+    } catch {
+      // ended while the list was read
+    }
+  }
+  const found = [];
+  const walk = (parent) => {
+    for (const child of all.filter((process) => process.ppid === parent)) {
+      found.push(child);
+      walk(child.pid);
+    }
+  };
+  walk(root);
+  return found;
+}
+
+/** The host process a stack's driver started, and the web process that renders its page. */
+export function hostProcesses(stack) {
+  const below = descendants(stack.driver.pid);
+  // Linux keeps 15 bytes of a process's name.
+  const host = below.find((process) => 'lumenvale-automation'.startsWith(process.name));
+  const web = host && descendants(host.pid).find((process) => 'WebKitWebProcess'.startsWith(process.name));
+  return { host: host?.pid, web: web?.pid };
+}
+
+/**
+ * A WebDriver session whose browser is the automation build of the host. Besides
+ * `--automation`, that build takes `--workers=N`: its run time's pool gets N workers.
+ */
 export function openSession(driverPort, { binary = AUTOMATION_BIN, args = ['--automation'], timeout = 30_000 } = {}) {
   return remote({
     hostname: '127.0.0.1',
@@ -157,25 +196,26 @@ export function openSession(driverPort, { binary = AUTOMATION_BIN, args = ['--au
 
 /**
  * Everything one test file needs: display, agent stand-in on 9002, a private home, the driver
- * and one session in the host. `restart()` ends the session (and so the host) and opens a new
- * one with the same home; `stop()` ends all of it.
+ * and one session in the host. `args` replace the host's command line, `env` adds to its
+ * environment. `restart()` ends the session (and so the host) and opens a new one with the same
+ * home; `stop()` ends all of it.
  */
-export async function startHost({ agent: agentOptions = {} } = {}) {
+export async function startHost({ agent: agentOptions = {}, args, env: extraEnv = {} } = {}) {
   const display = await startDisplay();
   const home = await makeHome();
-  const env = hostEnv(display.display, home);
+  const env = { ...hostEnv(display.display, home), ...extraEnv };
   const stack = { display, home, env, agent: undefined, driver: undefined, browser: undefined };
   try {
     stack.agent = await startAgent(agentOptions);
     stack.driver = await startDriver(env);
-    stack.browser = await openSession(stack.driver.port);
+    stack.browser = await openSession(stack.driver.port, { args });
   } catch (error) {
     await stopStack(stack);
     throw error;
   }
   stack.restart = async () => {
     await endSession(stack.browser);
-    stack.browser = await openSession(stack.driver.port);
+    stack.browser = await openSession(stack.driver.port, { args });
   };
   stack.stop = () => stopStack(stack);
   return stack;

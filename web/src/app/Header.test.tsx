@@ -42,6 +42,8 @@ describe('Header', () => {
   it('keeps running on a status whose values are not text', () => {
     useAgentStore.setState({ status: { device_name: { nested: true }, virtual_ip: ['a'] } });
     render(<Header />);
-    expect(screen.getByText('[object Object]')).toBeInTheDocument();
+    // As every view shows such values: their JSON text.
+    expect(screen.getByText('{"nested":true}')).toBeInTheDocument();
+    expect(screen.getByText('["a"]')).toBeInTheDocument();
   });
 });

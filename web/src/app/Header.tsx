@@ -2,6 +2,7 @@
 import type { CSSProperties } from 'react';
 import { readStatus, truthy } from '../agent/records';
 import { CONTROL_PLANE_URL } from '../lib/controlPlane';
+import { asText, shownText } from '../lib/display';
 import { useAgentStore } from '../stores/agentStore';
 import { ExternalLinkIcon } from './icons';
 import { agentDotStyle } from './Sidebar';
@@ -51,9 +52,9 @@ export interface HeaderValues {
 export function headerValues(status: unknown): HeaderValues {
   const { deviceName, virtualIp, deviceId } = readStatus(status);
   return {
-    name: deviceName === undefined ? 'Unknown Device' : String(deviceName),
-    virtualIp: truthy(virtualIp) ? String(virtualIp) : null,
-    shortId: truthy(deviceId) ? String(deviceId).slice(0, 8) + '...' : null,
+    name: shownText(deviceName, 'Unknown Device'),
+    virtualIp: truthy(virtualIp) ? shownText(virtualIp) : null,
+    shortId: truthy(deviceId) ? asText(deviceId).slice(0, 8) + '...' : null,
   };
 }
 

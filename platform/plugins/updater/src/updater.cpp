@@ -1,11 +1,15 @@
 // The updater plug-in: settings, the endpoint template, the manifest request and its reading.
 #include "casement_updater/updater.hpp"
 
+#include <casement/http.hpp>
+#include <casement/json_depth.hpp>
+
 #include <curl/curl.h>
 
 #include <climits>
+#include <functional>
 #include <map>
-#include <mutex>
+#include <memory>
 #include <utility>
 
 #ifndef CASEMENT_UPDATER_VERSION
@@ -78,18 +82,12 @@ casement::Result<bool> read_flag(const json& object, std::string_view camel, std
 }
 
 struct CurlDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
   void operator()(CURLU* url) const { curl_url_cleanup(url); }
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
-void init_curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 bool is_https_url(const std::string& text) {
-  init_curl_once();
+  casement::http::init_libcurl();
   std::unique_ptr<CURLU, CurlDeleter> url(curl_url());
   if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
     return false;
@@ -105,15 +103,26 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
     text.replace(at, from.size(), to);
 }
 
-size_t collect_body(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
-}
+// A release manifest is a few KB (a version, a date, notes, a URL and a signature per platform);
+// a reply past this size is no manifest, and receiving stops there rather than fill the memory.
+constexpr std::size_t max_manifest_bytes = 256 * 1024;
 
 struct Reply {
   long status = 0;
   std::string body;
+  bool too_large = false;
 };
+
+size_t collect_body(char* data, size_t size, size_t count, void* user) {
+  auto* reply = static_cast<Reply*>(user);
+  const size_t bytes = size * count;
+  if (bytes > max_manifest_bytes - reply->body.size()) {
+    reply->too_large = true;
+    return 0;  // libcurl ends the transfer with a write error
+  }
+  reply->body.append(data, bytes);
+  return bytes;
+}
 
 casement::Result<std::string> string_member(const json& object, std::string_view key, bool required) {
   auto at = object.find(key);
@@ -150,8 +159,10 @@ struct Manifest {
 };
 
 casement::Result<Manifest> read_manifest(const std::string& body) {
-  json value = json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (!value.is_object()) return fail(ErrorCode::invalid_argument, "the release manifest is not a JSON object");
+  std::optional<json> parsed = casement::parse_json(body);
+  if (!parsed || !parsed->is_object())
+    return fail(ErrorCode::invalid_argument, "the release manifest is not a JSON object");
+  const json& value = *parsed;
   Manifest manifest;
   auto version_text = string_member(value, "version", true);
   if (!version_text) return std::unexpected(version_text.error());
@@ -246,27 +257,32 @@ std::string Updater::endpoint_url(const std::string& endpoint_template) const {
 
 namespace {
 
-casement::Result<Reply> fetch(const std::string& url, const Settings& settings, const Options& options) {
-  init_curl_once();
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-  if (!curl) return fail(ErrorCode::network, "the HTTP client could not be created");
-  CURL* h = curl.get();
+// One GET of the manifest on the run time's I/O thread; `on_done` gets the reply there.
+void fetch(const std::string& url, const Settings& settings, const Options& options,
+           std::function<void(casement::Result<Reply>)> on_done) {
+  casement::http::Easy easy = casement::http::make_easy();
   std::unique_ptr<curl_slist, CurlDeleter> headers(curl_slist_append(nullptr, "accept: application/json"));
-  if (!headers) return fail(ErrorCode::network, "the HTTP client could not be created");
+  if (!easy || !headers) return on_done(fail(ErrorCode::network, "the HTTP client could not be created"));
 
-  Reply reply;
+  // libcurl copies the texts it is given, not the header list or the reply it writes to: those
+  // live with the completion until the transfer has ended.
+  struct Transfer {
+    std::unique_ptr<curl_slist, CurlDeleter> headers;
+    Reply reply;
+  };
+  auto transfer = std::make_shared<Transfer>(Transfer{std::move(headers), {}});
+  CURL* h = easy.get();
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, transfer->headers.get());
   curl_easy_setopt(h, CURLOPT_USERAGENT, "casement-updater/" CASEMENT_UPDATER_VERSION);
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
   // Connecting is bounded only by libcurl's longest accepted value; the check has no time-out.
   if (curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(INT_MAX)) != CURLE_OK)
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(INT_MAX / 1000));
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect_body);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply.body);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer->reply);
   if (!settings.dangerous_insecure_transport_protocol) {
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
@@ -275,22 +291,31 @@ casement::Result<Reply> fetch(const std::string& url, const Settings& settings, 
   if (settings.dangerous_accept_invalid_certs) curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
   if (settings.dangerous_accept_invalid_hostnames) curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
 
-  if (CURLcode result = curl_easy_perform(h); result != CURLE_OK)
-    return fail(ErrorCode::network, std::string("the update request failed: ") + curl_easy_strerror(result));
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply.status);
-  return reply;
+  casement::http::perform(std::move(easy), [transfer, on_done = std::move(on_done)](CURLcode result, CURL* done) {
+    if (transfer->reply.too_large)
+      return on_done(fail(ErrorCode::network, "the release manifest is larger than " +
+                                                  std::to_string(max_manifest_bytes / 1024) + " KiB"));
+    if (result != CURLE_OK)
+      return on_done(fail(ErrorCode::network, std::string("the update request failed: ") + curl_easy_strerror(result)));
+    curl_easy_getinfo(done, CURLINFO_RESPONSE_CODE, &transfer->reply.status);
+    on_done(std::move(transfer->reply));
+  });
 }
 
-}  // namespace
-
-casement::Result<std::optional<Update>> read_reply(long status, const std::string& body,
-                                                   const casement::SemVer& current_version) {
-  if (status == 204) return std::nullopt;
-  if (status < 200 || status > 299)
-    return fail(ErrorCode::network, "the update service answered with status " + std::to_string(status));
-  auto manifest = read_manifest(body);
-  if (!manifest) return std::unexpected(manifest.error());
-  if (!(manifest->version > current_version)) return std::nullopt;
+// What one endpoint's reply means: the check's outcome, or nothing when the reply failed (the
+// failure goes to `failure`) and the next endpoint is to be asked.
+std::optional<CheckResult> judge(const Reply& reply, const casement::SemVer& current, casement::Error& failure) {
+  if (reply.status == 204) return CheckResult(std::nullopt);
+  if (reply.status < 200 || reply.status > 299) {
+    failure = {ErrorCode::network, "the update service answered with status " + std::to_string(reply.status)};
+    return std::nullopt;
+  }
+  auto manifest = read_manifest(reply.body);
+  if (!manifest) {
+    failure = manifest.error();
+    return std::nullopt;
+  }
+  if (!(manifest->version > current)) return CheckResult(std::nullopt);
 
   Download download;
   if (manifest->download) {
@@ -299,32 +324,55 @@ casement::Result<std::optional<Update>> read_reply(long status, const std::strin
     std::string platform = std::string(TARGET) + "-" + std::string(ARCH);
     auto entry = manifest->platforms.find(platform);
     if (entry == manifest->platforms.end())
-      return fail(ErrorCode::not_found, "the release has no download for platform " + platform);
+      return CheckResult(fail(ErrorCode::not_found, "the release has no download for platform " + platform));
     download = entry->second;
   }
-  return Update{manifest->version, current_version, manifest->notes, manifest->pub_date, download.url,
-                download.signature};
+  return CheckResult(Update{manifest->version, current, manifest->notes, manifest->pub_date, download.url, download.signature});
 }
 
-casement::Result<std::optional<Update>> Updater::check() const {
-  if (m_settings.endpoints.empty()) return fail(ErrorCode::plugin_settings, "the updater has no endpoints");
-  casement::Error last_error;
-  for (const auto& endpoint : m_settings.endpoints) {
-    auto reply = fetch(endpoint_url(endpoint), m_settings, m_options);
-    if (!reply) {
-      last_error = reply.error();
-      continue;
-    }
-    auto outcome = read_reply(reply->status, reply->body, m_current_version);
-    // A reply that is no answer leaves the next endpoint to ask; a release without a download
-    // for this platform is the service's answer.
-    if (!outcome && outcome.error().code != ErrorCode::not_found) {
-      last_error = outcome.error();
-      continue;
-    }
-    return outcome;
+// One check: the endpoints asked in turn, each after the previous one failed.
+struct CheckRun : std::enable_shared_from_this<CheckRun> {
+  std::vector<std::string> urls;
+  Settings settings;
+  Options options;
+  casement::SemVer current;
+  std::function<void(CheckResult)> on_done;
+  std::size_t next_url = 0;
+  casement::Error failure;
+
+  void ask_next() {
+    if (next_url == urls.size()) return on_done(std::unexpected(failure));
+    fetch(urls[next_url++], settings, options, [self = shared_from_this()](casement::Result<Reply> reply) {
+      if (!reply) {
+        self->failure = reply.error();
+        return self->ask_next();
+      }
+      if (auto outcome = judge(*reply, self->current, self->failure)) return self->on_done(std::move(*outcome));
+      self->ask_next();
+    });
   }
-  return std::unexpected(last_error);
+};
+
+}  // namespace
+
+void Updater::check(std::function<void(CheckResult)> on_done) const {
+  if (m_settings.endpoints.empty()) return on_done(fail(ErrorCode::plugin_settings, "the updater has no endpoints"));
+  auto run = std::make_shared<CheckRun>();
+  for (const auto& endpoint : m_settings.endpoints) run->urls.push_back(endpoint_url(endpoint));
+  run->settings = m_settings;
+  run->options = m_options;
+  run->current = m_current_version;
+  run->on_done = std::move(on_done);
+  run->ask_next();
+}
+
+CheckResult read_reply(long status, std::string body, const casement::SemVer& current_version) {
+  Reply reply;
+  reply.status = status;
+  reply.body = std::move(body);
+  casement::Error failure;
+  if (auto outcome = judge(reply, current_version, failure)) return std::move(*outcome);
+  return std::unexpected(failure);
 }
 
 namespace {

@@ -14,12 +14,22 @@
 #include "casement/automation.hpp"
 #endif
 
+#include <sys/random.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <deque>
 #include <exception>
 #include <list>
+#include <stdexcept>
 #include <string>
 
 namespace casement::gtk {
+
+namespace scripts {
+extern const std::string_view top_frame_js;
+}  // namespace scripts
 
 namespace {
 
@@ -41,13 +51,21 @@ void guarded(const char* where, Body&& body) noexcept {
 
 class GtkBackend;
 
+// A page whose web process ends is loaded again this often within this time; one more end and
+// the window shows why it stopped instead, rather than restart a page that keeps dying for ever.
+constexpr std::size_t max_page_restarts = 3;
+constexpr auto page_restart_period = std::chrono::minutes(1);
+
 struct Window {
   GtkBackend* backend = nullptr;
   std::string label;
+  std::string start_url;
   GtkWidget* window = nullptr;   // owned by GTK's toplevel list until destroyed
   WebKitWebView* view = nullptr;  // owned by the window
   bool open = true;
   bool inspector_shown = false;
+  std::deque<std::chrono::steady_clock::time_point> page_restarts;  // within the last period
+  bool stopped = false;  // showing the stopped page, which stays until the window closes
 };
 
 class GtkBackend final : public Backend {
@@ -67,6 +85,8 @@ class GtkBackend final : public Backend {
                                    gpointer self) noexcept;
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer window) noexcept;
+  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                        gpointer window) noexcept;
   static void on_destroy(GtkWidget*, gpointer window) noexcept;
 #ifdef CASEMENT_AUTOMATION
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) noexcept;
@@ -74,6 +94,8 @@ class GtkBackend final : public Backend {
 #endif
 
   BackendHost* m_host = nullptr;
+  std::string m_frame_key;  // begins the top frame's bridge messages; see top-frame.js
+  std::string m_top_frame_script;
   GObjectPtr<WebKitWebContext> m_context;
   std::list<Window> m_windows;  // stable addresses: signal handlers keep pointers to them
   int m_open_windows = 0;
@@ -85,9 +107,32 @@ std::string data_folder(const char* base, const std::string& identifier) {
   return path;
 }
 
+// 128 random bits as hex, new for every run, so that no page can know the key in advance.
+std::string random_key() {
+  unsigned char bytes[16];
+  std::size_t filled = 0;
+  while (filled < sizeof bytes) {
+    ssize_t count = getrandom(bytes + filled, sizeof bytes - filled, 0);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) throw std::runtime_error("no random bytes for the bridge's frame key");
+    filled += static_cast<std::size_t>(count);
+  }
+  std::string key;
+  for (unsigned char byte : bytes) {
+    key += "0123456789abcdef"[byte >> 4];
+    key += "0123456789abcdef"[byte & 15];
+  }
+  return key;
+}
+
 void GtkBackend::run(BackendHost& host) {
   m_host = &host;
   gtk_init(nullptr, nullptr);
+
+  m_frame_key = random_key();
+  m_top_frame_script = std::string(scripts::top_frame_js);
+  const std::string_view marker = "CASEMENT_TOP_FRAME_KEY";
+  m_top_frame_script.replace(m_top_frame_script.find(marker), marker.size(), m_frame_key);
 
   // The page's local storage outlives the process, under the application's own identifier.
   const std::string& identifier = host.context().configuration.identifier;
@@ -157,12 +202,16 @@ void GtkBackend::create_window(const WindowSettings& settings) {
   }
 
   GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
-  const std::string& script = m_host->document_start_script();
-  WebKitUserScript* user_script =
-      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content.get(), user_script);
-  webkit_user_script_unref(user_script);
+  // The frame key's script first and on its own, so that the bridge captures the keyed
+  // postMessage and a failure of either script leaves the other running.
+  const std::string* scripts[] = {&m_top_frame_script, &m_host->document_start_script()};
+  for (const std::string* script : scripts) {
+    WebKitUserScript* user_script =
+        webkit_user_script_new(script->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content.get(), user_script);
+    webkit_user_script_unref(user_script);
+  }
   g_signal_connect(content.get(), "script-message-with-reply-received::casement", G_CALLBACK(on_script_message),
                    &entry);
   webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), "casement", nullptr);
@@ -183,13 +232,69 @@ void GtkBackend::create_window(const WindowSettings& settings) {
   webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view), TRUE);
 #endif
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &entry);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), &entry);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
   ++m_open_windows;
-  const std::string url = m_host->start_url(settings);
-  webkit_web_view_load_uri(view, url.c_str());
+  entry.start_url = m_host->start_url(settings);
+  webkit_web_view_load_uri(view, entry.start_url.c_str());
   gtk_widget_show_all(window);
+}
+
+namespace {
+
+const char* termination_cause(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return "exceeded its memory limit";
+    default:
+      return "was terminated";
+  }
+}
+
+// The shell's own page for a dashboard that keeps dying: no script and no style, so it shows the
+// same under any content-security policy.
+std::string stopped_page(const std::string& product) {
+  g_autofree char* name = g_markup_escape_text(product.c_str(), -1);
+  return std::string("<!doctype html>\n<html lang=\"en\">\n<head><meta charset=\"utf-8\"><title>") + name +
+         "</title></head>\n<body>\n<h1>The dashboard stopped</h1>\n<p>Its page ended unexpectedly " +
+         std::to_string(max_page_restarts + 1) + " times within a minute, so " + name +
+         " stopped loading it again.</p>\n<p>To restart the dashboard, close this window and start " + name +
+         " again.</p>\n</body>\n</html>\n";
+}
+
+}  // namespace
+
+// A killed, crashed or over-limit web process leaves the view showing its last picture while
+// nothing runs behind it. The page is loaded again where it was (its local storage lives on the
+// disk and in the network process, so nothing of it is lost); past the bound, the stopped page.
+void GtkBackend::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                           gpointer data) noexcept {
+  auto* window = static_cast<Window*>(data);
+  guarded("restarting the page", [&] {
+    if (!window->open || window->view != view) return;
+    const auto now = std::chrono::steady_clock::now();
+    auto& restarts = window->page_restarts;
+    while (!restarts.empty() && now - restarts.front() >= page_restart_period) restarts.pop_front();
+    BackendHost& host = *window->backend->m_host;
+    const char* shown = webkit_web_view_get_uri(view);
+    const std::string page = shown && host.is_own_url(shown) ? shown : window->start_url;
+    if (!window->stopped && restarts.size() < max_page_restarts) {
+      restarts.push_back(now);
+      std::fprintf(stderr, "casement: the web process of window \"%s\" %s; loading its page again\n",
+                   window->label.c_str(), termination_cause(reason));
+      webkit_web_view_load_uri(view, page.c_str());
+      return;
+    }
+    window->stopped = true;
+    std::fprintf(stderr, "casement: the web process of window \"%s\" %s again; the dashboard stopped\n",
+                 window->label.c_str(), termination_cause(reason));
+    const std::string html = stopped_page(host.context().configuration.product_name);
+    webkit_web_view_load_alternate_html(view, html.c_str(), page.c_str(), nullptr);
+  });
 }
 
 void GtkBackend::on_destroy(GtkWidget*, gpointer data) noexcept {
@@ -284,8 +389,16 @@ gboolean GtkBackend::on_script_message(WebKitUserContentManager*, JSCValue* valu
       return_answer(*target, false, "\"invalid bridge message\"");
       return;
     }
-    g_autofree char* message = jsc_value_to_string(value);
-    const char* page = webkit_web_view_get_uri(window->view);
+    g_autofree char* text = jsc_value_to_string(value);
+    std::string_view message = text ? text : "";
+    // Only a message with the key comes from the top frame and so from the page the view shows;
+    // one from any other frame has no page the shell can vouch for, which the origin rule refuses.
+    const std::string& key = window->backend->m_frame_key;
+    const char* page = nullptr;
+    if (message.starts_with(key)) {
+      message.remove_prefix(key.size());
+      page = webkit_web_view_get_uri(window->view);
+    }
     window->backend->m_host->on_message(page ? page : "", window->label, message,
                                         [target](bool resolved, std::string json_text) {
                                           return_answer(*target, resolved, json_text);

@@ -6,16 +6,49 @@ import { publishLabel, publishPayload } from './channelModel';
 import { styles } from './channelsStyles';
 
 const NO_MESSAGES: ChannelMessage[] = [];
-const CHUNK = 100;
+const RUN = 100;
 
 const sameItems = (a: { items: ChannelMessage[] }, b: { items: ChannelMessage[] }) =>
   a.items.length === b.items.length && a.items.every((item, i) => item === b.items[i]);
 
-// A channel's list only grows at its end, so a long feed is drawn in runs of cards that skip
-// rendering while their messages are the same: one arrival re-renders one run, not the whole feed.
+// A long feed is drawn in runs of cards, each in a box of its own that skips rendering while its
+// messages are the same: one arrival re-renders and re-lays out the last run, not the whole feed.
 const MessageRun = memo(function MessageRun({ items, start }: { items: ChannelMessage[]; start: number }) {
-  return items.map((msg, i) => <MessageCard key={msg._id ?? start + i} msg={msg} />);
+  return (
+    <div style={styles.run}>
+      {items.map((msg, i) => (
+        <MessageCard key={msg._id ?? start + i} msg={msg} />
+      ))}
+    </div>
+  );
 }, sameItems);
+
+interface Numbered {
+  list: ChannelMessage[];
+  first: number;
+}
+
+/**
+ * The feed's runs. Messages are numbered from the first one seen, and a run holds a fixed range of
+ * numbers, so when the store lets the oldest messages go only the first run changes.
+ */
+function useRuns(list: ChannelMessage[]): { key: number; start: number; items: ChannelMessage[] }[] {
+  const numbered = useRef<Numbered>({ list: [], first: 0 });
+  const last = numbered.current;
+  const kept = list === last.list || list.length === 0 ? 0 : last.list.indexOf(list[0]);
+  // A list that shares nothing with the last one starts past its numbers, so no run is taken for an old one.
+  const first = kept >= 0 ? last.first + kept : last.first + last.list.length;
+  useEffect(() => {
+    numbered.current = { list, first };
+  });
+  const runs = [];
+  for (let start = 0; start < list.length; ) {
+    const end = Math.min(list.length, (Math.floor((first + start) / RUN) + 1) * RUN - first);
+    runs.push({ key: Math.floor((first + start) / RUN), start, items: list.slice(start, end) });
+    start = end;
+  }
+  return runs;
+}
 
 function PublishBox({ channelKey }: { channelKey: string }) {
   const channels = useChannelStore((s) => s.channels);
@@ -62,20 +95,17 @@ function PublishBox({ channelKey }: { channelKey: string }) {
   );
 }
 
-function runStarts(count: number): number[] {
-  const starts: number[] = [];
-  for (let start = 0; start < count; start += CHUNK) starts.push(start);
-  return starts;
-}
-
 function MessageList({ channelKey }: { channelKey: string }) {
   const list = useChannelStore((s) => (Object.hasOwn(s.messages, channelKey) ? s.messages[channelKey] : NO_MESSAGES));
   const endRef = useRef<HTMLDivElement>(null);
   const count = list.length;
+  const newest = list[count - 1];
+  const runs = useRuns(list);
 
+  // The newest message too: once the store keeps only the newest messages, one arriving leaves the count as it was.
   useEffect(() => {
     endRef.current?.scrollIntoView?.({ behavior: 'smooth' });
-  }, [count, channelKey]);
+  }, [count, newest, channelKey]);
 
   if (count === 0) {
     return (
@@ -90,8 +120,8 @@ function MessageList({ channelKey }: { channelKey: string }) {
   }
   return (
     <div style={styles.messages}>
-      {runStarts(count).map((start) => (
-        <MessageRun key={start} start={start} items={list.slice(start, start + CHUNK)} />
+      {runs.map((run) => (
+        <MessageRun key={run.key} start={run.start} items={run.items} />
       ))}
       <div ref={endRef} />
     </div>

@@ -1,7 +1,7 @@
 // The Channels page against the channel store and a faked agent: list, badges, create, feed, publish.
 import { act, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import { emptyMessages, useChannelStore, type ChannelMessage } from '../../stores/channelStore';
 import { ChannelsView } from './ChannelsView';
 import { MessageCard } from './MessageCard';
@@ -163,5 +163,45 @@ describe('MessageCard', () => {
     render(<MessageCard msg={{ payload: null, timestamp: sentAt, _id: 7 }} />);
     expect(screen.getByText(/"_id": 7/).tagName).toBe('PRE');
     expect(screen.getByText(new Date(sentAt).toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' }))).toBeInTheDocument();
+  });
+});
+
+describe('a long feed', () => {
+  it('touches only the cards that come and go when the oldest make room for a new one, and shows the new one', () => {
+    // jsdom has no scrolling of its own.
+    const scrolled = vi.fn();
+    Element.prototype.scrollIntoView = scrolled;
+    onTestFinished(() => {
+      delete (Element.prototype as Partial<Element>).scrollIntoView;
+    });
+    const feed = Array.from({ length: 250 }, (_, i) => msg({ payload: `m${i}` }));
+    setChannels({ selectedChannel: 'ops', messages: Object.assign(emptyMessages(), { ops: feed }) });
+    render(<ChannelsView />);
+    const cards = screen.getAllByTestId('message-card');
+    expect(cards).toHaveLength(250);
+
+    scrolled.mockClear();
+    const added: Node[] = [];
+    const removed: Node[] = [];
+    const observer = new MutationObserver((records) => {
+      for (const record of records) {
+        added.push(...record.addedNodes);
+        removed.push(...record.removedNodes);
+      }
+    });
+    observer.observe(document.body, { childList: true, subtree: true });
+    act(() => useChannelStore.setState({ messages: Object.assign(emptyMessages(), { ops: [...feed.slice(1), msg({ payload: 'new' })] }) }));
+    observer.takeRecords().forEach((record) => {
+      added.push(...record.addedNodes);
+      removed.push(...record.removedNodes);
+    });
+    observer.disconnect();
+
+    expect(removed).toEqual([cards[0]]);
+    expect(added.map((node) => node.textContent)).toEqual(['Remotenew']);
+    const after = screen.getAllByTestId('message-card');
+    expect(after.map((card) => card.lastElementChild?.textContent)).toEqual([...feed.slice(1).map((m) => m.payload), 'new']);
+    expect(after.slice(0, 249)).toEqual(cards.slice(1));
+    expect(scrolled).toHaveBeenCalledTimes(1);
   });
 });

@@ -1,7 +1,7 @@
 // What the Channels view derives from the store: channel keys and labels, unread counts, the
 // publish payload and the texts of a message card.
 import { pick, readChannel, readMessage } from '../../agent/records';
-import { asText } from '../../lib/display';
+import { asText, BLOCK_LIMIT, clipText, shownText } from '../../lib/display';
 
 /** Keys are held as text, the way the message map and the selection hold them. */
 export function channelKey(channel: unknown): string {
@@ -10,7 +10,7 @@ export function channelKey(channel: unknown): string {
 
 export function channelLabel(channel: unknown): string {
   const { key, label } = readChannel(channel);
-  return asText(label ?? key);
+  return shownText(label ?? key);
 }
 
 /** Messages from other devices; an own echo, or anything with a true `self`, is not counted. */
@@ -30,7 +30,7 @@ export function publishLabel(channels: readonly unknown[], selected: string): st
     return id !== undefined && asText(id) === selected;
   });
   const name = pick(match, ['name']);
-  return name === undefined ? selected : asText(name);
+  return clipText(name === undefined ? selected : asText(name));
 }
 
 /** The whole text as one JSON value when it is one, else the text exactly as typed. */
@@ -46,22 +46,22 @@ export type MessageBody = { kind: 'text' | 'json'; text: string };
 
 export function messageBody(message: unknown): MessageBody {
   const value = readMessage(message).payload;
-  if (typeof value === 'string') return { kind: 'text', text: value };
-  if (value !== null && typeof value === 'object') return { kind: 'json', text: JSON.stringify(value, null, 2) };
+  if (typeof value === 'string') return { kind: 'text', text: clipText(value, BLOCK_LIMIT) };
+  if (value !== null && typeof value === 'object') return { kind: 'json', text: clipText(JSON.stringify(value, null, 2), BLOCK_LIMIT) };
   return { kind: 'text', text: String(JSON.stringify(value)) };
 }
 
 export function messageSender(message: Record<string, unknown>): string {
   if (message.self === true) return 'You';
   const from = readMessage(message).from;
-  return asText(from, 'Remote');
+  return shownText(from, 'Remote');
 }
 
 /** Hours and minutes in the user's own format; a time that does not read as a date shows nothing. */
 export function messageTime(message: unknown): string | undefined {
   const value = readMessage(message).sentAt;
   if (value === undefined) return undefined;
-  const date = new Date(typeof value === 'number' ? value : String(value));
+  const date = new Date(typeof value === 'number' || typeof value === 'string' ? value : NaN);
   if (Number.isNaN(date.getTime())) return undefined;
   return date.toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' });
 }

@@ -90,6 +90,9 @@ export const styles = {
     flexDirection: 'column',
     gap: 10,
   },
+  // Layout containment keeps a card added to one run from sending the engine through the others.
+  // Paint containment would too, but it moves the cards' text by a fraction of a pixel.
+  run: { display: 'flex', flexDirection: 'column', gap: 10, contain: 'layout' },
   noMessages: { paddingTop: 60 },
   publishBox: {
     borderTop: '1px solid var(--border)',

@@ -1,15 +1,18 @@
 // One device of the mesh: state, address, system, last contact and the two actions.
 import { memo, type CSSProperties } from 'react';
 import { DEVICE_KEYS, isOnline, pick } from '../../agent/records';
-import { asText } from '../../lib/display';
+import { sameFields, shownText } from '../../lib/display';
 import { formatTimeAgo } from './formatTimeAgo';
 import { OsBadge } from './OsBadge';
 import { TerminalIcon, UploadIcon } from './icons';
 
 const styles = {
-  // Cards out of view are left unstyled and unpainted by the browser, so a mesh of thousands keeps
-  // its pulsing status dots and poll redraws cheap; the reserved height keeps the scroll bar steady.
-  card: { display: 'flex', flexDirection: 'column', gap: 10, contentVisibility: 'auto', containIntrinsicSize: 'auto 162px' },
+  // Cards out of view are left unstyled and unpainted by the browser, so a list of hundreds keeps
+  // its pulsing status dots and poll redraws cheap. The reserved size is that of the content, inside
+  // the card's padding and border: a card with its system badge, so the scroll bar stays steady.
+  card: { display: 'flex', flexDirection: 'column', gap: 10, contentVisibility: 'auto', containIntrinsicSize: 'auto 129px' },
+  // A windowed grid draws only cards near the screen and measures them, so they lay out for real.
+  windowedCard: { display: 'flex', flexDirection: 'column', gap: 10 },
   titleRow: { display: 'flex', alignItems: 'center', justifyContent: 'space-between' },
   titleLeft: { display: 'flex', alignItems: 'center', gap: 8, minWidth: 0 },
   dot: { flexShrink: 0 },
@@ -30,6 +33,8 @@ const styles = {
 
 export interface DeviceCardProps {
   device: unknown;
+  /** Drawn by a grid that draws only the cards near the screen. */
+  windowed?: boolean;
   onExec: (device: unknown) => void;
   onTransfer: (device: unknown) => void;
 }
@@ -39,17 +44,10 @@ export interface DeviceCardProps {
 const drawnLastSeen = new WeakMap<object, string>();
 const isObject = (value: unknown): value is object => typeof value === 'object' && value !== null;
 
-function sameFields(a: unknown, b: unknown): boolean {
-  if (a === b) return true;
-  if (!isObject(a) || !isObject(b)) return false;
-  const aKeys = Object.keys(a);
-  if (aKeys.length !== Object.keys(b).length) return false;
-  return aKeys.every((key) => Object.is((a as Record<string, unknown>)[key], (b as Record<string, unknown>)[key]));
-}
 
 // Every poll brings new record objects; a card is drawn again only when what it shows can differ.
 function sameCard(prev: DeviceCardProps, next: DeviceCardProps): boolean {
-  if (prev.onExec !== next.onExec || prev.onTransfer !== next.onTransfer) return false;
+  if (prev.onExec !== next.onExec || prev.onTransfer !== next.onTransfer || prev.windowed !== next.windowed) return false;
   if (!sameFields(prev.device, next.device)) return false;
   if (!isObject(prev.device) || !isObject(next.device)) return true;
   const drawn = drawnLastSeen.get(prev.device);
@@ -95,18 +93,18 @@ const CardFace = memo(function CardFace({ online, name, ipText, ipColor, os, las
 const EXEC_ICON = <TerminalIcon />;
 const SEND_ICON = <UploadIcon />;
 
-function DeviceCardBody({ device, onExec, onTransfer }: DeviceCardProps) {
+function DeviceCardBody({ device, windowed = false, onExec, onTransfer }: DeviceCardProps) {
   const online = isOnline(device);
-  const name = asText(pick(device, DEVICE_KEYS.name), 'Unknown');
+  const name = shownText(pick(device, DEVICE_KEYS.name), 'Unknown');
   const ip = pick(device, DEVICE_KEYS.virtualIp);
-  const ipText = asText(ip, 'No mesh');
+  const ipText = shownText(ip, 'No mesh');
   const ipColor = typeof ip === 'string' && ip !== '' ? 'var(--text-accent)' : 'var(--text-muted)';
-  const os = asText(pick(device, DEVICE_KEYS.os));
+  const os = shownText(pick(device, DEVICE_KEYS.os));
   const lastSeen = formatTimeAgo(pick(device, DEVICE_KEYS.lastSeen));
   if (isObject(device)) drawnLastSeen.set(device, lastSeen);
 
   return (
-    <div className="card" style={styles.card}>
+    <div className="card" style={windowed ? styles.windowedCard : styles.card}>
       <CardFace online={online} name={name} ipText={ipText} ipColor={ipColor} os={os} lastSeen={lastSeen} />
       <div style={styles.actions}>
         <button type="button" className="btn btn-ghost btn-sm" disabled={!online}

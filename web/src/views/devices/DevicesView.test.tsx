@@ -4,6 +4,7 @@ import userEvent from '@testing-library/user-event';
 import { MemoryRouter, Route, Routes, useLocation } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useDeviceStore, type DeviceRecord } from '../../stores/deviceStore';
+import { WINDOW_FROM } from './DeviceGrid';
 import { DevicesView } from './DevicesView';
 import { OsBadge } from './OsBadge';
 
@@ -158,6 +159,58 @@ describe('DevicesView', () => {
     expect(screen.getByText('1m ago')).toBeInTheDocument();
     act(() => useDeviceStore.setState({ loading: false, devices: [{ ...record, online: false }] }));
     expect(within(card('alpha')).getByText('Offline', { selector: '.badge' })).toBeInTheDocument();
+  });
+
+  describe('a long list', () => {
+    const many = (count: number) =>
+      Array.from({ length: count }, (_, i) => ({ id: `d${i}`, name: `device-${i}`, online: i % 3 !== 0, os: 'linux' }));
+    const grids = () => screen.getAllByTestId('device-grid');
+    const pad = (grid: HTMLElement) => [parseFloat(grid.style.paddingTop || '0'), parseFloat(grid.style.paddingBottom || '0')];
+    // Without a layout engine no card is measured: each row is one estimated card plus the gap.
+    const ROW = 162 + 12;
+
+    it('draws only the cards near the screen, with every label and count true', () => {
+      setDevices(many(5000));
+      renderView();
+      expect(countLine()).toBe('5000 devices \u00a0•\u00a0 3333 online');
+      expect(screen.getByText('Online · 3333')).toBeInTheDocument();
+      expect(screen.getByText('Offline · 1667')).toBeInTheDocument();
+      const drawn = document.querySelectorAll('.card').length;
+      expect(drawn).toBeGreaterThan(0);
+      expect(drawn).toBeLessThan(100);
+
+      // The padding stands for exactly the rows not drawn, so the list is as tall as when whole.
+      const online = grids()[0];
+      const cards = within(online).getAllByText(/^device-/).length;
+      const [before, after] = pad(online);
+      expect(before).toBe(0);
+      expect(before + cards * ROW - 12 + after).toBe(3333 * ROW - 12);
+    });
+
+    it('draws the cards that scrolling brings near the screen', () => {
+      const devices = many(5000);
+      setDevices(devices);
+      renderView();
+      const online = grids()[0];
+      const onlineDevices = devices.filter((d) => d.online);
+      vi.spyOn(online, 'getBoundingClientRect').mockReturnValue(DOMRect.fromRect({ y: -2000 * ROW }));
+      act(() => void document.dispatchEvent(new Event('scroll')));
+
+      expect(within(online).getByText(onlineDevices[2000].name)).toBeInTheDocument();
+      expect(within(online).queryByText(onlineDevices[0].name)).toBeNull();
+      const drawnNames = within(online).getAllByText(/^device-/).map((name) => name.textContent);
+      const firstDrawn = onlineDevices.findIndex((d) => d.name === drawnNames[0]);
+      const [before, after] = pad(online);
+      expect(before).toBe(firstDrawn * ROW);
+      const cards = drawnNames.length;
+      expect(before + cards * ROW - 12 + after).toBe(3333 * ROW - 12);
+    });
+
+    it(`draws every card of a section of up to ${WINDOW_FROM}`, () => {
+      setDevices(many(WINDOW_FROM).map((d) => ({ ...d, online: true })));
+      renderView();
+      expect(document.querySelectorAll('.card')).toHaveLength(WINDOW_FROM);
+    });
   });
 
   it('survives records of any shape', () => {

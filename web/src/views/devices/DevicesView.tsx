@@ -2,14 +2,12 @@
 import { useCallback, type CSSProperties } from 'react';
 import { useNavigate } from 'react-router';
 import { DEVICE_KEYS, isOnline, pick } from '../../agent/records';
-import { listKeys } from '../../lib/display';
 import { usePoll } from '../../lib/usePoll';
 import { useDeviceStore } from '../../stores/deviceStore';
-import { DeviceCard } from './DeviceCard';
+import { DeviceGrid } from './DeviceGrid';
 import { AlertIcon, RefreshIcon } from './icons';
 
 const POLL_MS = 10_000;
-const CARD_IDENTITY_KEYS = [...DEVICE_KEYS.id, 'name'] as const;
 
 const styles = {
   page: { maxWidth: 960 },
@@ -28,22 +26,16 @@ const styles = {
     fontSize: 11, fontWeight: 600, color: 'var(--text-muted)', textTransform: 'uppercase',
     letterSpacing: '0.08em', marginBottom: 12,
   },
-  grid: { display: 'grid', gridTemplateColumns: 'repeat(auto-fill, minmax(220px, 1fr))', gap: 12 },
 } satisfies Record<string, CSSProperties>;
 
 function DeviceSection({ label, devices, onExec, onTransfer }: {
   label: string; devices: unknown[]; onExec: (d: unknown) => void; onTransfer: (d: unknown) => void;
 }) {
   if (devices.length === 0) return null;
-  const keys = listKeys(devices, (device) => pick(device, CARD_IDENTITY_KEYS));
   return (
     <section style={styles.section}>
       <div style={styles.sectionLabel}>{label} · {devices.length}</div>
-      <div style={styles.grid}>
-        {devices.map((device, i) => (
-          <DeviceCard key={keys[i]} device={device} onExec={onExec} onTransfer={onTransfer} />
-        ))}
-      </div>
+      <DeviceGrid devices={devices} onExec={onExec} onTransfer={onTransfer} />
     </section>
   );
 }

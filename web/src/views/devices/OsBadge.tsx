@@ -1,5 +1,5 @@
 // The operating-system badge of a device card.
-import { asText } from '../../lib/display';
+import { shownText } from '../../lib/display';
 
 const KNOWN: Record<string, { icon: string; label: string }> = {
   darwin: { icon: '🍎', label: 'macOS' },
@@ -8,7 +8,7 @@ const KNOWN: Record<string, { icon: string; label: string }> = {
 };
 
 export function OsBadge({ os }: { os: unknown }) {
-  const value = asText(os);
+  const value = shownText(os);
   if (!value) return null;
   const known = Object.hasOwn(KNOWN, value) ? KNOWN[value] : undefined;
   const icon = known?.icon ?? '💻';

@@ -26,8 +26,27 @@ describe('formatTimeAgo', () => {
     expect(formatTimeAgo(value, NOW)).toBe('Never');
   });
 
-  it('reads a time slightly ahead as now and an unreadable one as unknown', () => {
+  it('reads a time slightly ahead as now', () => {
     expect(formatTimeAgo(NOW + 5000, NOW)).toBe('0s ago');
-    expect(formatTimeAgo('yesterday-ish', NOW)).toBe('Unknown');
+  });
+
+  // Numbers past a date's range made the date formatter throw and took the whole view down.
+  it.each([
+    ['an unreadable text', 'yesterday-ish'],
+    ['the Int64 minimum', -(2 ** 63)],
+    ['-1e308', -1e308],
+    ['1e308', 1e308],
+    ['just past the first date', -8.64e15 - 1],
+    ['an overflowed number', -Infinity],
+    ['a list', [NOW]],
+    ['an object', { toString: 1 }],
+    ['true', true],
+  ])('shows %s as Unknown', (_, value) => {
+    expect(formatTimeAgo(value, NOW)).toBe('Unknown');
+  });
+
+  it('still dates the first and last moments a date can hold', () => {
+    expect(formatTimeAgo(-8.64e15, NOW)).toBe(new Date(-8.64e15).toLocaleDateString());
+    expect(formatTimeAgo(8.64e15, NOW)).toBe('0s ago');
   });
 });

@@ -2,7 +2,7 @@
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { useLocation } from 'react-router';
 import { DEVICE_ADDRESS_KEYS, isOnline, pick, readDevice } from '../../agent/records';
-import { asText, listKeys } from '../../lib/display';
+import { asText, listKeys, shownText } from '../../lib/display';
 import { useDeviceStore } from '../../stores/deviceStore';
 import { OutputLine, type OutputLineData } from './OutputLine';
 import { browseHistory, loadExecHistory, saveExecHistory, withCommand } from './execHistory';
@@ -20,7 +20,7 @@ function deviceOptions(devices: unknown): DeviceOption[] {
   return devices.filter(isOnline).map((device) => {
     const { id, name } = readDevice(device);
     const address = pick(device, DEVICE_ADDRESS_KEYS);
-    const label = `${asText(name)}${address ? ` — ${asText(address)}` : ''}`;
+    const label = `${shownText(name)}${address ? ` — ${shownText(address)}` : ''}`;
     return { id, value: asText(id), label };
   });
 }
@@ -32,7 +32,15 @@ export function ExecuteView() {
   const devices = useDeviceStore((s) => s.devices);
   const fetchDevices = useDeviceStore((s) => s.fetch);
   const options = useMemo(() => deviceOptions(devices), [devices]);
-  const optionKeys = listKeys(options, (option) => option.id);
+  // Built once per device list: a mesh of thousands would otherwise be listed anew on every keystroke.
+  const optionElements = useMemo(() => {
+    const keys = listKeys(options, (option) => option.id);
+    return options.map((option, index) => (
+      <option key={keys[index]} value={option.value}>
+        {option.label}
+      </option>
+    ));
+  }, [options]);
 
   const [deviceId, setDeviceId] = useState<unknown>(() => (location.state as { deviceId?: unknown } | null)?.deviceId ?? '');
   const [command, setCommand] = useState('');
@@ -107,11 +115,7 @@ export function ExecuteView() {
       <div style={styles.controls}>
         <select style={styles.deviceSelect} value={hasDevice ? asText(deviceId) : ''} onChange={(e) => selectDevice(e.target.value)}>
           <option value="">Select device...</option>
-          {options.map((option, index) => (
-            <option key={optionKeys[index]} value={option.value}>
-              {option.label}
-            </option>
-          ))}
+          {optionElements}
         </select>
         <input
           ref={inputRef}

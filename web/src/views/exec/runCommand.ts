@@ -1,6 +1,6 @@
 // One command sent to a device through the agent, turned into the terminal lines it produces.
 import { AGENT_HTTP } from '../../agent/base';
-import { asText } from '../../lib/display';
+import { BLOCK_LIMIT, clipText, shownText } from '../../lib/display';
 import { failureText } from '../../stores/listRead';
 import type { OutputLineData } from './OutputLine';
 
@@ -11,13 +11,13 @@ export async function runCommand(deviceId: unknown, command: string): Promise<Ou
       headers: { 'Content-Type': 'application/json' },
       body: JSON.stringify({ device_id: deviceId, command }),
     });
-    if (!reply.ok) return [{ type: 'error', text: `Error ${reply.status}: ${await reply.text()}` }];
+    if (!reply.ok) return [{ type: 'error', text: clipText(`Error ${reply.status}: ${await reply.text()}`, BLOCK_LIMIT) }];
     const body: unknown = await reply.json();
     if (body === null || typeof body !== 'object') throw new Error('The agent did not reply with an object');
     const { stdout, stderr } = body as Record<string, unknown>;
     const lines: OutputLineData[] = [];
-    if (stdout) lines.push({ type: 'stdout', text: asText(stdout) });
-    if (stderr) lines.push({ type: 'stderr', text: asText(stderr) });
+    if (stdout) lines.push({ type: 'stdout', text: shownText(stdout, '', BLOCK_LIMIT) });
+    if (stderr) lines.push({ type: 'stderr', text: shownText(stderr, '', BLOCK_LIMIT) });
     return lines.length > 0 ? lines : [{ type: 'info', text: '(no output)' }];
   } catch (err) {
     return [{ type: 'error', text: `Failed to reach agent: ${failureText(err)}` }];

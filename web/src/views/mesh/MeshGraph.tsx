@@ -1,46 +1,68 @@
 // The mesh drawing: nodes on a ring, a link between every two online nodes, sized to its container.
 import { memo, useLayoutEffect, useMemo, useRef, useState } from 'react';
-import { meshLinks, ringFrame, ringPositions, shortName, unitRing, type MeshLink, type MeshNodeView, type Point } from './meshModel';
+import { linkFreshness, linkPairs, ringPositions, shortName, type MeshNodeView, type Point } from './meshModel';
 import { styles } from './meshStyles';
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
-const FRESH: Record<string, string> = { stroke: '#22c55e', 'stroke-width': '1.5', 'stroke-opacity': '0.6' };
-const STALE: Record<string, string> = { stroke: '#3a3a4a', 'stroke-width': '1', 'stroke-opacity': '0.3', 'stroke-dasharray': '4 4' };
+const FRESH: [string, string][] = [
+  ['stroke', '#22c55e'],
+  ['stroke-width', '1.5'],
+  ['stroke-opacity', '0.6'],
+];
+const STALE: [string, string][] = [
+  ['stroke', '#3a3a4a'],
+  ['stroke-width', '1'],
+  ['stroke-opacity', '0.3'],
+  ['stroke-dasharray', '4 4'],
+];
 
-function setLink(line: SVGLineElement, link: MeshLink, old: MeshLink | undefined): void {
-  if (old?.x1 !== link.x1) line.setAttribute('x1', String(link.x1));
-  if (old?.y1 !== link.y1) line.setAttribute('y1', String(link.y1));
-  if (old?.x2 !== link.x2) line.setAttribute('x2', String(link.x2));
-  if (old?.y2 !== link.y2) line.setAttribute('y2', String(link.y2));
-  if (old?.fresh === link.fresh) return;
-  for (const [name, value] of Object.entries(link.fresh ? FRESH : STALE)) line.setAttribute(name, value);
-  if (link.fresh) line.removeAttribute('stroke-dasharray');
+function setState(line: SVGLineElement, fresh: boolean): void {
+  for (const [name, value] of fresh ? FRESH : STALE) line.setAttribute(name, value);
+  if (fresh) line.removeAttribute('stroke-dasharray');
+}
+
+function setEnd(line: SVGLineElement, x: 'x1' | 'x2', y: 'y1' | 'y2', to: Point, from: Point | undefined): void {
+  if (from?.x !== to.x) line.setAttribute(x, String(to.x));
+  if (from?.y !== to.y) line.setAttribute(y, String(to.y));
+}
+
+interface Drawn {
+  pairs: Uint32Array;
+  points: Point[];
+  fresh: Uint8Array;
 }
 
 /**
- * The links, written straight into the drawing. With 120 online nodes there are 7,140 of them;
- * positional updates of only the attributes that changed cost a fraction of reconciling that many
- * elements. They are laid out on the unit ring and placed by the group's transform, so a resize
- * changes one attribute instead of every end point; strokes and dashes stay in screen pixels.
+ * The links, written straight into the drawing: 120 online nodes give 7,140 of them, and
+ * reconciling that many elements costs several times the writes themselves. Only what differs
+ * from the last drawing is written, so a re-read that changed nothing touches no element and
+ * the engine restyles and repaints none of them.
  */
-function LinkLayer({ links, transform }: { links: MeshLink[]; transform: string }) {
+function LinkLayer({ pairs, points, fresh }: Drawn) {
   const layer = useRef<SVGGElement>(null);
-  const drawn = useRef<MeshLink[]>([]);
+  const drawn = useRef<Drawn | null>(null);
   useLayoutEffect(() => {
     const group = layer.current;
     if (!group) return;
     const lines = group.children as HTMLCollectionOf<SVGLineElement>;
-    while (lines.length > links.length) group.lastChild!.remove();
-    const old = drawn.current.slice(0, lines.length);
-    for (let k = lines.length; k < links.length; k++) {
-      const line = document.createElementNS(SVG_NS, 'line');
-      line.setAttribute('vector-effect', 'non-scaling-stroke');
-      group.appendChild(line);
+    const count = fresh.length;
+    while (lines.length > count) group.lastChild!.remove();
+    const kept = lines.length;
+    for (let k = kept; k < count; k++) group.appendChild(document.createElementNS(SVG_NS, 'line'));
+    const old = drawn.current;
+    const moved = old === null || old.pairs !== pairs || old.points !== points;
+    for (let k = 0; k < count; k++) {
+      const line = lines[k];
+      const had = old !== null && k < kept;
+      if (moved) {
+        setEnd(line, 'x1', 'y1', points[pairs[2 * k]], had ? old.points[old.pairs[2 * k]] : undefined);
+        setEnd(line, 'x2', 'y2', points[pairs[2 * k + 1]], had ? old.points[old.pairs[2 * k + 1]] : undefined);
+      }
+      if (!had || old.fresh[k] !== fresh[k]) setState(line, fresh[k] === 1);
     }
-    links.forEach((link, k) => setLink(lines[k], link, old[k]));
-    drawn.current = links;
-  }, [links]);
-  return <g ref={layer} transform={transform} />;
+    drawn.current = { pairs, points, fresh };
+  }, [pairs, points, fresh]);
+  return <g ref={layer} />;
 }
 
 const Node = memo(function Node({ node, x, y }: { node: MeshNodeView; x: number; y: number }) {
@@ -70,7 +92,8 @@ const Node = memo(function Node({ node, x, y }: { node: MeshNodeView; x: number;
   );
 });
 
-export function MeshGraph({ nodes }: { nodes: MeshNodeView[] }) {
+/** `ages` holds each node's handshake age in seconds, in the order of `nodes`. */
+export function MeshGraph({ nodes, ages }: { nodes: MeshNodeView[]; ages: number[] }) {
   const svgRef = useRef<SVGSVGElement>(null);
   const [size, setSize] = useState({ w: 600, h: 400 });
   const shown = nodes.length > 0;
@@ -86,9 +109,11 @@ export function MeshGraph({ nodes }: { nodes: MeshNodeView[] }) {
     return () => observer.disconnect();
   }, [shown]);
 
-  const points: Point[] = useMemo(() => ringPositions(nodes.length, size.w, size.h), [nodes.length, size]);
-  const links = useMemo(() => meshLinks(nodes, unitRing(nodes.length)), [nodes]);
-  const { cx, cy, radius } = ringFrame(size.w, size.h);
+  // The links depend only on which nodes are online, so a re-read keeps them while that holds.
+  const online = nodes.map((node) => (node.online ? '1' : '0')).join('');
+  const pairs = useMemo(() => linkPairs(nodes), [online]);
+  const fresh = useMemo(() => linkFreshness(pairs, ages), [pairs, ages]);
+  const points = useMemo(() => ringPositions(nodes.length, size.w, size.h), [nodes.length, size]);
 
   if (!shown) return null;
   return (
@@ -99,7 +124,7 @@ export function MeshGraph({ nodes }: { nodes: MeshNodeView[] }) {
           <stop offset="100%" stopColor="#4c1d95" stopOpacity={0.6} />
         </radialGradient>
       </defs>
-      <LinkLayer links={links} transform={`translate(${cx} ${cy}) scale(${radius})`} />
+      <LinkLayer pairs={pairs} points={points} fresh={fresh} />
       {nodes.map((node, i) => (
         <Node key={node.key} node={node} x={points[i].x} y={points[i].y} />
       ))}

@@ -1,9 +1,11 @@
 // The side panel of the Mesh view: each node's state, address and byte counters.
+import { memo } from 'react';
 import { formatSize } from '../../lib/formatSize';
 import type { MeshNodeView } from './meshModel';
 import { styles } from './meshStyles';
 
-export function MeshStats({ nodes }: { nodes: MeshNodeView[] }) {
+// Memoised: a store change that leaves the node list alone (a read starting) skips the panel.
+export const MeshStats = memo(function MeshStats({ nodes }: { nodes: MeshNodeView[] }) {
   return (
     <aside style={styles.statsPanel}>
       <div style={styles.statsPanelTitle}>Node Stats</div>
@@ -28,4 +30,4 @@ export function MeshStats({ nodes }: { nodes: MeshNodeView[] }) {
       )}
     </aside>
   );
-}
+});

@@ -1,6 +1,6 @@
 // The Mesh page against the mesh store: the graph area's states, the header line and the side panel.
-import { render, screen, within } from '@testing-library/react';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, render, screen, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useMeshStore } from '../../stores/meshStore';
 import { MeshView } from './MeshView';
 
@@ -13,6 +13,7 @@ function setMesh(state: object) {
 const headerLine = () => screen.getByRole('heading', { level: 1 }).nextElementSibling?.textContent;
 
 beforeEach(() => useMeshStore.setState(initial, true));
+afterEach(() => vi.useRealTimers());
 
 describe('MeshView', () => {
   it.each([
@@ -78,6 +79,35 @@ describe('MeshView', () => {
     unmount();
     vi.advanceTimersByTime(30_000);
     expect(fetch).toHaveBeenCalledTimes(3);
-    vi.useRealTimers();
+  });
+});
+
+describe('link ages while the agent is silent', () => {
+  const pendingRead = () => {
+    useMeshStore.setState({ loading: true, error: null });
+    return new Promise<void>(() => {});
+  };
+
+  it.each([
+    ['a read starts and never ends', pendingRead],
+    ['the poll fires but no read starts', async () => {}],
+  ])('a link turns stale once its newest handshake passes 60 s: %s', (_name, read) => {
+    vi.useFakeTimers({ now: Date.UTC(2026, 0, 1, 12) });
+    const topology = {
+      nodes: [
+        { id: 'a', online: true, last_handshake: Date.now() / 1000 - 50 },
+        { id: 'b', online: true },
+      ],
+    };
+    setMesh({ topology, fetch: vi.fn(read) });
+    render(<MeshView />);
+    const link = () => screen.getByTestId('mesh-graph').querySelector('line');
+    expect(link()).toHaveAttribute('stroke', '#22c55e');
+    expect(link()).not.toHaveAttribute('stroke-dasharray');
+
+    act(() => vi.advanceTimersByTime(15_000));
+    expect(link()).toHaveAttribute('stroke', '#3a3a4a');
+    expect(link()).toHaveAttribute('stroke-dasharray', '4 4');
+    expect(link()).toHaveAttribute('stroke-opacity', '0.3');
   });
 });

@@ -1,16 +1,44 @@
 // The mesh topology page: the ring drawing, the per-node counters and the legend.
-import { useMemo } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { usePoll } from '../../lib/usePoll';
 import { useMeshStore } from '../../stores/meshStore';
 import { MeshGraph } from './MeshGraph';
 import { MeshLegend } from './MeshLegend';
 import { MeshStats } from './MeshStats';
-import { describeNodes, topologyNodes, type MeshNodeView } from './meshModel';
+import { describeNodes, handshakeAges, topologyNodes, type MeshNodeView } from './meshModel';
 import { styles } from './meshStyles';
 
 const POLL_MS = 15_000;
 
-function GraphArea({ nodes, loading, error }: { nodes: MeshNodeView[]; loading: boolean; error: string | null }) {
+/**
+ * The time the links' handshake ages are measured at. It is read again at every change of the
+ * mesh store, a read starting included, and at every poll tick even when no read starts, so a
+ * link turns stale on time while the agent stays silent.
+ */
+function useMeshClock(): number {
+  const [now, setNow] = useState(Date.now);
+  useEffect(() => useMeshStore.subscribe(() => setNow(Date.now())), []);
+  useEffect(() => {
+    const timer = setInterval(() => setNow(Date.now()), POLL_MS);
+    return () => clearInterval(timer);
+  }, []);
+  return now;
+}
+
+/** The node list of a reply; nodes that read as before keep their objects, so they skip re-rendering. */
+function useNodes(raw: unknown[]): MeshNodeView[] {
+  const last = useRef<MeshNodeView[]>([]);
+  return useMemo(() => (last.current = describeNodes(raw, last.current)), [raw]);
+}
+
+interface GraphAreaProps {
+  nodes: MeshNodeView[];
+  ages: number[];
+  loading: boolean;
+  error: string | null;
+}
+
+function GraphArea({ nodes, ages, loading, error }: GraphAreaProps) {
   if (loading && nodes.length === 0) {
     return (
       <div className="empty-state">
@@ -36,7 +64,7 @@ function GraphArea({ nodes, loading, error }: { nodes: MeshNodeView[]; loading: 
       </div>
     );
   }
-  return <MeshGraph nodes={nodes} />;
+  return <MeshGraph nodes={nodes} ages={ages} />;
 }
 
 export function MeshView() {
@@ -44,9 +72,12 @@ export function MeshView() {
   const loading = useMeshStore((s) => s.loading);
   const error = useMeshStore((s) => s.error);
   const fetchTopology = useMeshStore((s) => s.fetch);
+  const now = useMeshClock();
   usePoll(fetchTopology, POLL_MS);
 
-  const nodes = useMemo(() => describeNodes(topologyNodes(topology)), [topology]);
+  const raw = useMemo(() => topologyNodes(topology), [topology]);
+  const nodes = useNodes(raw);
+  const ages = useMemo(() => handshakeAges(raw, now), [raw, now]);
   const active = nodes.filter((node) => node.online).length;
 
   return (
@@ -64,7 +95,7 @@ export function MeshView() {
       </div>
       <div style={styles.layout}>
         <div style={styles.graphContainer}>
-          <GraphArea nodes={nodes} loading={loading} error={error} />
+          <GraphArea nodes={nodes} ages={ages} loading={loading} error={error} />
         </div>
         <MeshStats nodes={nodes} />
       </div>

@@ -1,6 +1,6 @@
 // Handshake ages, link freshness, ring positions and the links drawn between online nodes.
 import { describe, expect, it } from 'vitest';
-import { describeNodes, handshakeAge, isFresh, meshLinks, ringPositions, topologyNodes } from './meshModel';
+import { describeNodes, handshakeAge, handshakeAges, isFresh, linkFreshness, linkPairs, ringPositions, topologyNodes } from './meshModel';
 
 const NOW = Date.UTC(2026, 0, 1, 12, 0, 0);
 const secondsAgo = (s: number) => NOW / 1000 - s;
@@ -53,18 +53,42 @@ describe('node list and links', () => {
   });
 
   it('links every pair of online nodes in pair order and skips offline ones', () => {
-    const nodes = describeNodes(
-      [
-        { id: 'a', online: true },
-        { id: 'b', online: false },
-        { id: 'c', online: false, is_online: true },
-        { id: 'd', is_online: 1 },
-      ],
-      NOW,
-    );
-    const links = meshLinks(nodes, ringPositions(nodes.length, 600, 400));
-    expect(links.map((link) => link.key)).toEqual(['=a|=c', '=a|=d', '=c|=d']);
-    expect(links[0]).toMatchObject({ x1: 300, y1: 76, x2: 300 });
-    expect(links[0].y2).toBeCloseTo(324);
+    const nodes = describeNodes([
+      { id: 'a', online: true },
+      { id: 'b', online: false },
+      { id: 'c', online: false, is_online: true },
+      { id: 'd', is_online: 1 },
+    ]);
+    expect(Array.from(linkPairs(nodes))).toEqual([0, 2, 0, 3, 2, 3]);
+    expect(linkPairs(describeNodes([{ online: true }]))).toHaveLength(0);
+  });
+
+  it('marks each link by the ages of its two ends', () => {
+    const raw = [
+      { id: 'a', online: true, last_handshake: secondsAgo(5) },
+      { id: 'b', online: true, last_handshake: secondsAgo(61) },
+      { id: 'c', online: true, last_handshake: 'garbled' },
+      { id: 'd', online: true },
+    ];
+    const pairs = linkPairs(describeNodes(raw));
+    // a|b a|c a|d b|c b|d c|d
+    expect(Array.from(linkFreshness(pairs, handshakeAges(raw, NOW)))).toEqual([1, 0, 1, 0, 0, 0]);
+    // Ten seconds later the youngest end is past the minute too.
+    expect(Array.from(linkFreshness(pairs, handshakeAges(raw, NOW + 56_000)))).toEqual([0, 0, 0, 0, 0, 0]);
+  });
+
+  it.each([
+    ['the same reply', (n: Record<string, unknown>) => n, true],
+    ['a new handshake only', (n: Record<string, unknown>) => ({ ...n, last_handshake: secondsAgo(1) }), true],
+    ['a changed counter', (n: Record<string, unknown>) => ({ ...n, rx_bytes: 99 }), false],
+  ])('a re-read with %s keeps the node objects that read the same', (_name, change, kept) => {
+    const reply = [
+      { id: 'a', name: 'one', online: true, rx_bytes: 1 },
+      { id: 'b', online: false },
+    ];
+    const first = describeNodes(reply);
+    const again = describeNodes(reply.map((node, i) => (i === 0 ? change(node) : node)), first);
+    expect(again === first).toBe(kept);
+    expect(again[1]).toBe(first[1]);
   });
 });

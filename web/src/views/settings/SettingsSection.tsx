@@ -1,5 +1,6 @@
 // A titled block of Settings rows, and the row itself with its optional copy button.
 import type { ReactNode } from 'react';
+import { clipText } from '../../lib/display';
 import { CopyIcon } from './icons';
 import { styles } from './settingsStyles';
 
@@ -29,7 +30,8 @@ interface RowProps {
 }
 
 export function SettingsRow({ label, value, mono = false, copyable = false }: RowProps) {
-  const shown = value ?? '—';
+  // The row shows what fits; the copy button copies the value whole.
+  const shown = value === undefined ? '—' : clipText(value);
   return (
     <div style={styles.row}>
       <span style={styles.rowLabel}>{label}</span>

@@ -1,10 +1,18 @@
 // The transfers the agent reports, sent and received, each with its state.
-import type { CSSProperties } from 'react';
+import { memo, type CSSProperties } from 'react';
 import { readTransfer, TRANSFER_KEYS, pick } from '../../agent/records';
-import { asText, listKeys } from '../../lib/display';
+import { listKeys, sameFields, shownText } from '../../lib/display';
+import { useRowWindow } from '../../lib/useRowWindow';
 import { formatSize } from '../../lib/formatSize';
 import { FileIcon } from './icons';
 import { TransferStatusBadge } from './TransferStatusBadge';
+
+/** Histories longer than this draw only the rows near the screen. */
+export const WINDOW_FROM = 300;
+const ROW_GAP = 8;
+// A row's height before one is measured: two lines of text in the row's padding.
+const ROW_HEIGHT_ESTIMATE = 60;
+const oneShape = () => 0;
 
 const styles = {
   section: { marginTop: 8 },
@@ -14,7 +22,7 @@ const styles = {
     letterSpacing: '0.06em',
   },
   empty: { paddingTop: 40, paddingBottom: 40 },
-  list: { display: 'flex', flexDirection: 'column', gap: 8 },
+  list: { display: 'flex', flexDirection: 'column', gap: ROW_GAP },
   row: {
     display: 'flex', alignItems: 'center', gap: 12, background: 'var(--bg-surface)',
     border: '1px solid var(--border)', borderRadius: 8, padding: '10px 14px',
@@ -27,22 +35,25 @@ const styles = {
   meta: { fontSize: 11, color: 'var(--text-muted)', fontFamily: 'var(--font-mono)' },
 } satisfies Record<string, CSSProperties>;
 
-function TransferRow({ transfer }: { transfer: unknown }) {
+// Every poll brings new record objects; a row whose record holds the same values is not drawn again.
+const TransferRow = memo(function TransferRow({ transfer }: { transfer: unknown }) {
   const { fileName, from, to, size, status } = readTransfer(transfer);
-  const name = asText(fileName, 'Unknown file');
-  const bytes = Number(size);
-  const sizePart = size && bytes > 0 ? ` · ${formatSize(bytes)}` : '';
+  const name = shownText(fileName, 'Unknown file');
+  // Only a number or a numeric text is a size: anything else has no size part (and a value that
+  // cannot be made a number would throw).
+  const bytes = typeof size === 'number' ? size : typeof size === 'string' ? Number(size) : NaN;
+  const sizePart = bytes > 0 ? ` · ${formatSize(bytes)}` : '';
   return (
     <div style={styles.row}>
       <FileIcon color="var(--text-muted)" />
       <div style={styles.text}>
         <span style={styles.name}>{name}</span>
-        <span style={styles.meta}>{asText(from, '—')} → {asText(to, '—')}{sizePart}</span>
+        <span style={styles.meta}>{shownText(from, '—')} → {shownText(to, '—')}{sizePart}</span>
       </div>
       <TransferStatusBadge status={status} />
     </div>
   );
-}
+}, (prev, next) => sameFields(prev.transfer, next.transfer));
 
 function HistoryBody({ transfers }: { transfers: unknown[] }) {
   if (transfers.length === 0) {
@@ -54,12 +65,19 @@ function HistoryBody({ transfers }: { transfers: unknown[] }) {
       </div>
     );
   }
+  return <HistoryList transfers={transfers} />;
+}
+
+function HistoryList({ transfers }: { transfers: unknown[] }) {
+  const windowed = transfers.length > WINDOW_FROM;
+  const view = useRowWindow({
+    rows: transfers.length, columns: 1, shapeOf: oneShape, gap: ROW_GAP, estimate: ROW_HEIGHT_ESTIMATE, enabled: windowed,
+  });
   const keys = listKeys(transfers, (transfer) => pick(transfer, TRANSFER_KEYS.id));
-  return (
-    <div style={styles.list}>
-      {transfers.map((transfer, i) => <TransferRow key={keys[i]} transfer={transfer} />)}
-    </div>
-  );
+  const style = windowed ? { ...styles.list, paddingTop: view.before, paddingBottom: view.after } : styles.list;
+  const rows = [];
+  for (let i = view.first; i <= view.last; i++) rows.push(<TransferRow key={keys[i]} transfer={transfers[i]} />);
+  return <div ref={view.ref} style={style} data-testid="transfer-list">{rows}</div>;
 }
 
 export function TransferHistory({ transfers, loading, onRefresh }: {

@@ -1,5 +1,5 @@
 // The state of one transfer as a coloured badge.
-import { asText } from '../../lib/display';
+import { shownText } from '../../lib/display';
 
 const KNOWN: Record<string, { label: string; tone: string }> = {
   completed: { label: 'Completed', tone: 'badge-online' },
@@ -10,7 +10,7 @@ const KNOWN: Record<string, { label: string; tone: string }> = {
 };
 
 export function TransferStatusBadge({ status }: { status: unknown }) {
-  const value = asText(status);
+  const value = shownText(status);
   const known = Object.hasOwn(KNOWN, value) ? KNOWN[value] : undefined;
   const label = known?.label ?? value;
   const tone = known?.tone ?? 'badge-offline';

@@ -188,6 +188,25 @@ describe('TransferView', () => {
     expect(fetchTransfers).toHaveBeenCalledTimes(3);
   });
 
+  it('draws only the history rows near the screen in a long history, padded to its whole height', () => {
+    const transfers = Array.from({ length: 5000 }, (_, i) => ({ id: i, filename: `file-${i}.bin`, status: 'completed' }));
+    useTransferStore.setState({ transfers: transfers as TransferRecord[] });
+    renderView();
+    const list = screen.getByTestId('transfer-list');
+    const drawn = within(list).getAllByText(/^file-/);
+    expect(drawn.length).toBeGreaterThan(0);
+    expect(drawn.length).toBeLessThan(100);
+    // Without a layout engine each row is its estimated height plus the gap.
+    const pitch = 60 + 8;
+    const after = parseFloat(list.style.paddingBottom);
+    expect(drawn.length * pitch - 8 + after).toBe(5000 * pitch - 8);
+
+    vi.spyOn(list, 'getBoundingClientRect').mockReturnValue(DOMRect.fromRect({ y: -4000 * pitch }));
+    act(() => void document.dispatchEvent(new Event('scroll')));
+    expect(within(list).getByText('file-4000.bin')).toBeInTheDocument();
+    expect(within(list).queryByText('file-0.bin')).toBeNull();
+  });
+
   it('shows the empty history also while a read runs, with Refresh disabled', () => {
     useTransferStore.setState({ loading: true });
     renderView();

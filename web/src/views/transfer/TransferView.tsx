@@ -1,8 +1,8 @@
 // Sending files to a device of the mesh, and the history of transfers below.
-import { useCallback, useEffect, useState, type CSSProperties } from 'react';
+import { useCallback, useEffect, useMemo, useState, type CSSProperties } from 'react';
 import { useLocation } from 'react-router';
 import { DEVICE_ADDRESS_KEYS, DEVICE_KEYS, isOnline, pick } from '../../agent/records';
-import { asText } from '../../lib/display';
+import { asText, shownText } from '../../lib/display';
 import { usePoll } from '../../lib/usePoll';
 import { useDeviceStore } from '../../stores/deviceStore';
 import { useTransferStore } from '../../stores/transferStore';
@@ -22,8 +22,8 @@ const styles = {
 } satisfies Record<string, CSSProperties>;
 
 function targetOption(device: unknown) {
-  const name = asText(pick(device, DEVICE_KEYS.name));
-  const address = asText(pick(device, DEVICE_ADDRESS_KEYS), 'no IP');
+  const name = shownText(pick(device, DEVICE_KEYS.name));
+  const address = shownText(pick(device, DEVICE_ADDRESS_KEYS), 'no IP');
   return { value: asText(pick(device, DEVICE_KEYS.id)), label: `${name} — ${address}` };
 }
 
@@ -51,7 +51,13 @@ export function TransferView() {
   }, [navigationState, setTargetDevice]);
 
   const hasTarget = targetDevice !== null && targetDevice !== '';
-  const options = (Array.isArray(devices) ? devices : []).filter(isOnline).map(targetOption);
+  // Built once per device list: a mesh of thousands would otherwise be listed anew on every drag
+  // over the zone and every history poll.
+  const targetOptions = useMemo(
+    () => (Array.isArray(devices) ? devices : []).filter(isOnline).map(targetOption)
+      .map((option, i) => <option key={i} value={option.value}>{option.label}</option>),
+    [devices],
+  );
   const history: unknown[] = Array.isArray(transfers) ? transfers : [];
   const count = selectedFiles.length;
   const sendCaption = sending ? 'Sending...' : `Send ${count} file${count > 1 ? 's' : ''}`;
@@ -96,7 +102,7 @@ export function TransferView() {
           <select style={styles.target} value={targetDevice ?? ''} aria-label="Target device"
             onChange={(event) => setTargetDevice(event.target.value)}>
             <option value="">Select target device...</option>
-            {options.map((option, i) => <option key={i} value={option.value}>{option.label}</option>)}
+            {targetOptions}
           </select>
           <button type="button" className="btn btn-primary" disabled={!hasTarget || sending} onClick={() => void send()}>
             {sendCaption}

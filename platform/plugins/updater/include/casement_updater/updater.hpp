@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,11 +51,13 @@ struct Update {
   std::string signature;
 };
 
-// What one reply of the update service says: no update (204, or a release that is not newer than
-// `current_version`), the newer release, or why the reply is no answer (its status, an unreadable
-// manifest, no download for this platform). check() reads every reply through it.
-casement::Result<std::optional<Update>> read_reply(long status, const std::string& body,
-                                                   const casement::SemVer& current_version);
+// The outcome of a check: an update, none (204, or a release that is not newer), or a failure.
+using CheckResult = casement::Result<std::optional<Update>>;
+
+// What one reply of the update service says, read as check() reads each reply: no update (204,
+// or a release that is not newer than `current_version`), the newer release, or why the reply
+// is no answer (its status, an unreadable manifest, no download for this platform).
+CheckResult read_reply(long status, std::string body, const casement::SemVer& current_version);
 
 class Updater {
  public:
@@ -63,9 +66,10 @@ class Updater {
   // The endpoint with its placeholders filled, in plain and percent-encoded spelling.
   std::string endpoint_url(const std::string& endpoint_template) const;
 
-  // Asks each endpoint in turn with one GET, blocking the calling thread; no time-out of its
-  // own. No update (204, or a release that is not newer) is an empty optional.
-  casement::Result<std::optional<Update>> check() const;
+  // Asks each endpoint in turn with one GET on the run time's I/O thread and returns at once;
+  // `on_done` runs once there with the outcome, so it must be short. No time-out of its own. A
+  // manifest past 256 KiB or nested past casement::max_json_depth is a failure.
+  void check(std::function<void(CheckResult)> on_done) const;
 
  private:
   Settings m_settings;

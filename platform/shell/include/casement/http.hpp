@@ -1,0 +1,34 @@
+// Waiting on HTTP servers without holding anybody else's work: libcurl transfers run on one I/O
+// thread of the run time's own, through libcurl's multi interface, never on the pool's workers.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <functional>
+#include <memory>
+
+namespace casement::http {
+
+// libcurl's global set-up, done once for the process before any other use of libcurl.
+void init_libcurl();
+
+struct EasyDeleter {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+using Easy = std::unique_ptr<CURL, EasyDeleter>;
+
+// A new easy handle that never raises signals (the I/O thread must not meet SIGALRM) and takes
+// a new connection that it closes when done, or null.
+Easy make_easy();
+
+// Runs once on the I/O thread when the transfer has ended, with libcurl's result and the handle
+// (for curl_easy_getinfo), which is cleaned up when it returns. It must be short and never block:
+// every other transfer of the process waits behind it.
+using Completion = std::function<void(CURLcode result, CURL* easy)>;
+
+// Hands a configured handle to the I/O thread (started on first use, never joined) and returns
+// at once. Whatever the handle's options point to must outlive the transfer: the completion is
+// the place to keep it.
+void perform(Easy easy, Completion on_done);
+
+}  // namespace casement::http

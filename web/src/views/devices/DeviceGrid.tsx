@@ -1,0 +1,75 @@
+// The grid of one section's cards. A long list draws only the rows near the screen; padding of
+// the other rows' exact height keeps every card where it would be and the scroll bar true.
+import { useCallback, useLayoutEffect, useMemo, useState, type CSSProperties } from 'react';
+import { DEVICE_KEYS, pick } from '../../agent/records';
+import { listKeys } from '../../lib/display';
+import { useRowWindow } from '../../lib/useRowWindow';
+import { DeviceCard } from './DeviceCard';
+
+/**
+ * Sections of more cards than this draw only the rows near the screen. Below it every card is
+ * drawn, as a few hundred cards draw and update quickly enough whole.
+ */
+export const WINDOW_FROM = 300;
+
+const CARD_MIN_WIDTH = 220;
+const GAP = 12;
+// A card's height before one is measured: about what a card with its system badge needs.
+const CARD_HEIGHT_ESTIMATE = 162;
+const CARD_IDENTITY_KEYS = [...DEVICE_KEYS.id, 'name'] as const;
+
+const gridStyle: CSSProperties = {
+  display: 'grid', gridTemplateColumns: `repeat(auto-fill, minmax(${CARD_MIN_WIDTH}px, 1fr))`, gap: GAP,
+};
+
+/** The grid's column count: its resolved tracks where the engine lays out, else the auto-fill rule. */
+function columnsOf(grid: HTMLElement): number {
+  const tracks = getComputedStyle(grid).gridTemplateColumns.split(' ');
+  if (tracks.length > 0 && tracks.every((track) => /^[\d.]+px$/.test(track))) return tracks.length;
+  return Math.max(1, Math.floor((grid.clientWidth + GAP) / (CARD_MIN_WIDTH + GAP)));
+}
+
+// A card with a system badge is a few pixels taller, and a grid row is as tall as its tallest card.
+// The badge shows for any present value but the empty text (its text is never empty otherwise).
+const hasOsBadge = (device: unknown): boolean => {
+  const os = pick(device, DEVICE_KEYS.os);
+  return os !== undefined && os !== '';
+};
+
+export function DeviceGrid({ devices, onExec, onTransfer }: {
+  devices: unknown[]; onExec: (d: unknown) => void; onTransfer: (d: unknown) => void;
+}) {
+  const windowed = devices.length > WINDOW_FROM;
+  const [columns, setColumns] = useState(1);
+  const rows = Math.ceil(devices.length / columns);
+  const shapes = useMemo(() => {
+    if (!windowed) return new Uint8Array(0);
+    const out = new Uint8Array(rows);
+    devices.forEach((device, i) => {
+      if (hasOsBadge(device)) out[Math.floor(i / columns)] = 1;
+    });
+    return out;
+  }, [windowed, devices, rows, columns]);
+  const shapeOf = useCallback((row: number) => shapes[row], [shapes]);
+  const view = useRowWindow({ rows, columns, shapeOf, gap: GAP, estimate: CARD_HEIGHT_ESTIMATE, enabled: windowed });
+
+  useLayoutEffect(() => {
+    const grid = view.ref.current;
+    if (!windowed || !grid) return;
+    setColumns(columnsOf(grid));
+    if (typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(() => setColumns(columnsOf(grid)));
+    observer.observe(grid);
+    return () => observer.disconnect();
+  }, [windowed, view.ref]);
+
+  const keys = useMemo(() => listKeys(devices, (device) => pick(device, CARD_IDENTITY_KEYS)), [devices]);
+  const start = windowed ? view.first * columns : 0;
+  const end = windowed ? Math.min(devices.length, (view.last + 1) * columns) : devices.length;
+  const style = windowed ? { ...gridStyle, paddingTop: view.before, paddingBottom: view.after } : gridStyle;
+  const cards = [];
+  for (let i = start; i < end; i++) {
+    cards.push(<DeviceCard key={keys[i]} device={devices[i]} windowed={windowed} onExec={onExec} onTransfer={onTransfer} />);
+  }
+  return <div ref={view.ref} style={style} data-testid="device-grid">{cards}</div>;
+}
