@@ -4,7 +4,6 @@
 // break, whatever the request held.
 #include "agent/http_session.hpp"
 #include "agent/router.hpp"
-#include "nesting_guard.hpp"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/beast/core/error.hpp>
@@ -47,8 +46,6 @@ const fs::path& upload_dir() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // Temporary, see nesting_guard.hpp.
-  if (fuzz::nested_too_deep({reinterpret_cast<const char*>(data), size})) return -1;
   http::request_parser<http::string_body> parser;
   parser.body_limit(agent::max_body_bytes);
   parser.header_limit(32 * 1024);

@@ -4,7 +4,6 @@
 // meets a port that is held but never listens.
 #include "app_core.hpp"
 #include "fake_backend.hpp"
-#include "nesting_guard.hpp"
 
 #include "desktop_lib/app_context.hpp"
 #include "desktop_lib/commands.hpp"
@@ -102,7 +101,6 @@ Host& host() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Host& h = host();
   const std::string_view message(reinterpret_cast<const char*>(data), size);
-  if (fuzz::nested_too_deep(message)) return -1;  // temporary, see nesting_guard.hpp
 
   ++h.calls;
   auto answers = h.answers;
