@@ -32,15 +32,24 @@ void require(bool condition, const char* why) {
 
 bool has_line_break(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
-const fs::path& upload_dir() {
-  static const fs::path dir = [] {
-    // Uploads are stored; a memory-backed folder keeps that cheap where there is one.
+// Uploads are stored; a memory-backed folder keeps that cheap where there is one. The folder goes
+// when the process ends normally.
+struct UploadFolder {
+  fs::path path;
+  UploadFolder() {
     std::string name = fs::is_directory("/dev/shm") ? "/dev/shm/fuzz-agent-XXXXXX" : "/tmp/fuzz-agent-XXXXXX";
     if (!::mkdtemp(name.data())) std::abort();
-    std::atexit([] { fs::remove_all(upload_dir()); });
-    return fs::path(name);
-  }();
-  return dir;
+    path = name;
+  }
+  ~UploadFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+const fs::path& upload_dir() {
+  static const UploadFolder folder;
+  return folder.path;
 }
 
 }  // namespace
