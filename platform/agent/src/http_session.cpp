@@ -20,6 +20,8 @@ namespace {
 
 constexpr auto read_timeout = std::chrono::seconds(120);
 
+}  // namespace
+
 Request to_request(const http::request<http::string_body>& message) {
   Request request;
   request.method = std::string(message.method_string());
@@ -32,6 +34,8 @@ Request to_request(const http::request<http::string_body>& message) {
   request.body = message.body();
   return request;
 }
+
+namespace {
 
 // The reply to a request that could not be read at all.
 Reply read_failure(const beast::error_code& error) {

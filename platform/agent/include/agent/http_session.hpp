@@ -21,6 +21,10 @@ class Service;
 // The largest request body the agent takes; larger uploads get 413.
 inline constexpr std::size_t max_body_bytes = 64 * 1024 * 1024;
 
+// What the routes see of a request Beast has read: method, target and path, the headers they use,
+// the body.
+Request to_request(const boost::beast::http::request<boost::beast::http::string_body>& message);
+
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
   HttpSession(boost::asio::ip::tcp::socket&& socket, Service& service);

@@ -366,6 +366,15 @@ void Updater::check(std::function<void(CheckResult)> on_done) const {
   run->ask_next();
 }
 
+CheckResult read_reply(long status, std::string body, const casement::SemVer& current_version) {
+  Reply reply;
+  reply.status = status;
+  reply.body = std::move(body);
+  casement::Error failure;
+  if (auto outcome = judge(reply, current_version, failure)) return std::move(*outcome);
+  return std::unexpected(failure);
+}
+
 namespace {
 
 // What initialize() leaves with the application for later checks.

@@ -54,6 +54,11 @@ struct Update {
 // The outcome of a check: an update, none (204, or a release that is not newer), or a failure.
 using CheckResult = casement::Result<std::optional<Update>>;
 
+// What one reply of the update service says, read as check() reads each reply: no update (204,
+// or a release that is not newer than `current_version`), the newer release, or why the reply
+// is no answer (its status, an unreadable manifest, no download for this platform).
+CheckResult read_reply(long status, std::string body, const casement::SemVer& current_version);
+
 class Updater {
  public:
   Updater(Settings settings, casement::SemVer current_version, Options options = {});
