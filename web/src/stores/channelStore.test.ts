@@ -1,5 +1,6 @@
 // Keeping channel messages by key, and publishing with its local echo.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { POST_TIMEOUT_MS } from '../agent/request';
 import { useChannelStore } from './channelStore';
 import { reply, resetStores, stubFetch } from './testing';
 
@@ -7,6 +8,7 @@ const channels = () => useChannelStore.getState();
 
 beforeEach(resetStores);
 afterEach(() => {
+  vi.useRealTimers();
   vi.unstubAllGlobals();
   vi.restoreAllMocks();
 });
@@ -63,6 +65,7 @@ describe('publish', () => {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
       body: '{"payload":{"level":2}}',
+      signal: expect.any(AbortSignal),
     });
     const [echo] = channels().messages.ops;
     expect(Object.keys(echo)).toEqual(['channel_id', 'payload', 'sent_at', 'self', '_id']);
@@ -87,13 +90,17 @@ describe('publish', () => {
 
   it.each([
     ['the agent is down', 'ops', new TypeError('Failed to fetch')],
+    ['the agent does not answer', 'ops', new Promise<Response>(() => {})],
     ['the key is "."', '.', undefined],
     ['the key is ".."', '..', undefined],
   ])('adds nothing and logs one "publish error" when %s', async (_name, key, failure) => {
+    vi.useFakeTimers();
     const log = vi.spyOn(console, 'error').mockImplementation(() => {});
     const fake = stubFetch(...(failure ? [failure] : []));
     const before = channels();
-    await channels().publish(key, 'hi');
+    const publishing = channels().publish(key, 'hi');
+    await vi.advanceTimersByTimeAsync(POST_TIMEOUT_MS);
+    await publishing;
     expect(channels()).toBe(before);
     expect(log).toHaveBeenCalledTimes(1);
     expect(log.mock.calls[0][0]).toBe('publish error');

@@ -1,6 +1,7 @@
 // Channels, the selected one, every message seen per channel, and publishing with a local echo.
 import { create } from 'zustand';
 import { AGENT_HTTP } from '../agent/base';
+import { POST_TIMEOUT_MS, withTimeout } from '../agent/request';
 import { MESSAGE_KEYS, pick, type AgentRecord } from '../agent/records';
 import { listRead } from './listRead';
 
@@ -49,11 +50,14 @@ export const useChannelStore = create<ChannelState>()((set, get) => ({
     try {
       // "." and ".." would be collapsed by the URL parser, encoded or not, and reach another path.
       if (key === '.' || key === '..') throw new Error(`A channel key of "${key}" cannot be addressed`);
-      await fetch(`${AGENT_HTTP}/api/channels/${encodeURIComponent(key)}/publish`, {
-        method: 'POST',
-        headers: { 'Content-Type': 'application/json' },
-        body: JSON.stringify({ payload }),
-      });
+      await withTimeout(POST_TIMEOUT_MS, (signal) =>
+        fetch(`${AGENT_HTTP}/api/channels/${encodeURIComponent(key)}/publish`, {
+          method: 'POST',
+          headers: { 'Content-Type': 'application/json' },
+          body: JSON.stringify({ payload }),
+          signal,
+        }),
+      );
     } catch (err) {
       console.error('publish error', err);
       return;
