@@ -236,12 +236,37 @@ describe('socket frames', () => {
     expect(fake).not.toHaveBeenCalled();
   });
 
-  it('hand a channel message to the channel store', () => {
+  const message = (channel: string, n: number) =>
+    JSON.stringify({ type: 'channel_message', payload: { channel_id: channel, payload: n } });
+
+  it('hand the channel messages of one frame to the channel store as one update, in arrival order', () => {
     const socket = openSocket();
-    socket.receive(JSON.stringify({ type: 'channel_message', payload: { channel_id: 'ops', payload: 'up' } }));
-    expect(useChannelStore.getState().messages.ops).toEqual([
-      { channel_id: 'ops', payload: 'up', _id: expect.any(Number) },
-    ]);
+    const updates = vi.fn();
+    const unsubscribe = useChannelStore.subscribe(updates);
+    for (let n = 1; n <= 300; n += 1) socket.receive(message(n % 3 === 0 ? 'logs' : 'ops', n));
+    expect(updates).not.toHaveBeenCalled();
+
+    vi.advanceTimersToNextFrame();
+    unsubscribe();
+    expect(updates).toHaveBeenCalledTimes(1);
+    const { messages } = useChannelStore.getState();
+    expect(messages.ops).toHaveLength(200);
+    expect(messages.logs.map((m) => m.payload)).toEqual(Array.from({ length: 100 }, (_, i) => 3 * (i + 1)));
+    expect(messages.ops[0]).toEqual({ channel_id: 'ops', payload: 1, _id: expect.any(Number) });
+  });
+
+  it('hand messages over within 100 ms when no frame is drawn, and at once past 5,000 waiting', () => {
+    vi.spyOn(window, 'requestAnimationFrame').mockImplementation(() => 1);
+    const socket = openSocket();
+    socket.receive(message('ops', 1));
+    vi.advanceTimersByTime(99);
+    expect(useChannelStore.getState().messages.ops).toBeUndefined();
+    vi.advanceTimersByTime(1);
+    expect(useChannelStore.getState().messages.ops).toHaveLength(1);
+
+    for (let n = 2; n <= 5001; n += 1) socket.receive(message('ops', n));
+    const held = useChannelStore.getState().messages.ops;
+    expect([held.length, held[0].payload, held[4999].payload]).toEqual([5000, 2, 5001]);
   });
 
   it('start one transfer read for an offer without payload, and one more for a storm of them', async () => {

@@ -26,6 +26,8 @@ const RECONNECT_AFTER_THROW_MS = 5000;
  * never will (a wedged agent), and the socket is closed so that the usual reconnection follows.
  */
 export const SOCKET_OPEN_TIMEOUT_MS = 5000;
+/** Messages held for the next flush at most: a page whose frames are not drawn (hidden) flushes at once. */
+const MAX_PENDING_MESSAGES = 5000;
 
 let channelStoreLink: (() => ChannelState) | null = null;
 let transferStoreLink: (() => TransferState) | null = null;
@@ -42,6 +44,29 @@ function isRecord(value: unknown): value is Record<string, unknown> {
   return value !== null && typeof value === 'object' && !Array.isArray(value);
 }
 
+// Channel messages that arrived since the last flush. Frames come one per task, thousands a
+// second in a flood; they reach the channel store as one update per animation frame.
+let pendingMessages: Record<string, unknown>[] = [];
+let flushFrame: number | null = null;
+let flushTimer: ReturnType<typeof setTimeout> | null = null;
+
+function flushMessages(): void {
+  if (flushFrame !== null) cancelAnimationFrame(flushFrame);
+  if (flushTimer !== null) clearTimeout(flushTimer);
+  flushFrame = flushTimer = null;
+  const batch = pendingMessages;
+  pendingMessages = [];
+  if (channelStoreLink && batch.length > 0) channelStoreLink().addMessages(batch);
+}
+
+function queueMessage(message: Record<string, unknown>): void {
+  pendingMessages.push(message);
+  if (pendingMessages.length >= MAX_PENDING_MESSAGES) return flushMessages();
+  // The timer stands in for frames that do not come (a hidden window), whichever is first.
+  flushFrame ??= requestAnimationFrame(flushMessages);
+  flushTimer ??= setTimeout(flushMessages, 100);
+}
+
 /** One frame of the event socket; a frame that is not what we expect changes nothing. */
 function handleFrame(data: unknown): void {
   if (typeof data !== 'string') return;
@@ -49,7 +74,7 @@ function handleFrame(data: unknown): void {
   if (!isRecord(frame)) return;
   if (frame.type === 'channel_message') {
     // Only a record can be a channel message; anything else has no channel and no fields.
-    if (channelStoreLink && isRecord(frame.payload)) channelStoreLink().addMessage(frame.payload);
+    if (channelStoreLink && isRecord(frame.payload)) queueMessage(frame.payload);
   } else if (frame.type === 'transfer_offer') {
     // The transfer store reads one list at a time, so a storm of offers costs two reads.
     if (transferStoreLink) transferStoreLink().refresh();

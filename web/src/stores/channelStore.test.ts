@@ -1,7 +1,7 @@
 // Keeping channel messages by key, and publishing with its local echo.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { POST_TIMEOUT_MS } from '../agent/request';
-import { useChannelStore } from './channelStore';
+import { MESSAGE_LIMIT, useChannelStore } from './channelStore';
 import { reply, resetStores, stubFetch } from './testing';
 
 const channels = () => useChannelStore.getState();
@@ -41,6 +41,25 @@ describe('addMessage', () => {
     expect(messages.b[0]).not.toBe(original);
     expect(original._id).toBe(7);
     for (const m of messages.b) expect(m._id >= 1000 && m._id < 1001).toBe(true);
+  });
+
+  it(`keeps the newest ${MESSAGE_LIMIT} of a channel, oldest first, with one update per batch`, () => {
+    const updates = vi.fn();
+    const unsubscribe = useChannelStore.subscribe(updates);
+    const batch = (from: number, count: number, channel = 'flood') =>
+      Array.from({ length: count }, (_, i) => ({ channel_id: channel, n: from + i }));
+    channels().addMessages([...batch(1, MESSAGE_LIMIT - 1), { channel_id: 'quiet', n: 0 }]);
+    const quiet = channels().messages.quiet;
+    channels().addMessages(batch(MESSAGE_LIMIT, 2));
+    channels().addMessage({ channel_id: 'flood', n: MESSAGE_LIMIT + 2 });
+    channels().addMessages(batch(MESSAGE_LIMIT + 3, 3 * MESSAGE_LIMIT));
+    unsubscribe();
+
+    expect(updates).toHaveBeenCalledTimes(4);
+    const held = channels().messages.flood.map((m) => m.n);
+    const newest = Array.from({ length: MESSAGE_LIMIT }, (_, i) => 3 * MESSAGE_LIMIT + 3 + i);
+    expect(held).toEqual(newest);
+    expect(channels().messages.quiet).toBe(quiet);
   });
 
   it('is left alone by a list read and by selecting a channel', async () => {

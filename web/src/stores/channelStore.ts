@@ -1,4 +1,4 @@
-// Channels, the selected one, every message seen per channel, and publishing with a local echo.
+// Channels, the selected one, the newest messages seen per channel, and publishing with a local echo.
 import { create } from 'zustand';
 import { AGENT_HTTP } from '../agent/base';
 import { POST_TIMEOUT_MS, withTimeout } from '../agent/request';
@@ -9,6 +9,13 @@ export type ChannelRecord = AgentRecord;
 export type ChannelMessage = Record<string, unknown> & { _id: number };
 export type MessageMap = Record<string, ChannelMessage[]>;
 
+/**
+ * Messages kept per channel, the newest; older ones are let go as new ones arrive. Ten times the
+ * 500 the agent keeps of a channel, and the length the Channels feed is measured at; a flood of
+ * any length then costs a bounded list per channel instead of memory that never comes back.
+ */
+export const MESSAGE_LIMIT = 5000;
+
 export interface ChannelState {
   channels: ChannelRecord[];
   selectedChannel: string | null;
@@ -18,6 +25,7 @@ export interface ChannelState {
   fetch: () => Promise<void>;
   selectChannel: (key: string | null) => void;
   addMessage: (message: Record<string, unknown>) => void;
+  addMessages: (messages: Record<string, unknown>[]) => void;
   publish: (key: string, payload: unknown) => Promise<void>;
 }
 
@@ -37,14 +45,24 @@ export const useChannelStore = create<ChannelState>()((set, get) => ({
   error: null,
   fetch: listRead<ChannelState>(set, '/api/channels', 'channels', 'channels'),
   selectChannel: (selectedChannel) => set({ selectedChannel }),
-  addMessage: (message) => {
-    const key = String(pick(message, MESSAGE_KEYS.channelKey) ?? 'default');
+  addMessage: (message) => get().addMessages([message]),
+  addMessages: (batch) => {
+    if (batch.length === 0) return;
+    const arrived = emptyMessages();
+    for (const message of batch) {
+      const key = String(pick(message, MESSAGE_KEYS.channelKey) ?? 'default');
+      const kept: ChannelMessage = { ...message, _id: Date.now() + Math.random() };
+      if (Object.hasOwn(arrived, key)) arrived[key].push(kept);
+      else arrived[key] = [kept];
+    }
     const previous = get().messages;
-    const list = Object.hasOwn(previous, key) ? previous[key] : [];
-    const kept: ChannelMessage = { ...message, _id: Date.now() + Math.random() };
+    const lists = emptyMessages();
+    for (const key of Object.keys(arrived)) {
+      const list = Object.hasOwn(previous, key) ? previous[key].concat(arrived[key]) : arrived[key];
+      lists[key] = list.length > MESSAGE_LIMIT ? list.slice(list.length - MESSAGE_LIMIT) : list;
+    }
     // The other channels' lists are shared, so views of other channels see no change.
-    const messages = Object.assign(emptyMessages(), previous, { [key]: [...list, kept] });
-    set({ messages });
+    set({ messages: Object.assign(emptyMessages(), previous, lists) });
   },
   publish: async (key, payload) => {
     try {
