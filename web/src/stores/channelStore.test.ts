@@ -40,7 +40,17 @@ describe('addMessage', () => {
     expect(messages.b.map((m) => m.n)).toEqual([2, 3]);
     expect(messages.b[0]).not.toBe(original);
     expect(original._id).toBe(7);
-    for (const m of messages.b) expect(m._id >= 1000 && m._id < 1001).toBe(true);
+    for (const m of messages.b) expect(m._id >= 1000 && m._id < 1001.01).toBe(true);
+  });
+
+  it('gives every message of a burst its own identity, rising in arrival order', () => {
+    vi.spyOn(Date, 'now').mockReturnValue(1_797_000_000_000);
+    channels().addMessages(Array.from({ length: 300 }, (_, n) => ({ channel_id: 'a', n })));
+    channels().addMessage({ channel_id: 'a', n: 300 });
+    const ids = channels().messages.a.map((m) => m._id);
+    expect(ids.every((id, i) => i === 0 || id > ids[i - 1])).toBe(true);
+    // Raised by a thousandth at most per message: still the burst's millisecond, near enough.
+    expect(ids[300] - ids[0]).toBeLessThan(1.5);
   });
 
   it(`keeps the newest ${MESSAGE_LIMIT} of a channel, oldest first, with one update per batch`, () => {

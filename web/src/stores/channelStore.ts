@@ -37,6 +37,18 @@ export function emptyMessages(): MessageMap {
   return Object.create(null) as MessageMap;
 }
 
+/**
+ * The identity of a new message at the end of `list`: the time in milliseconds plus a random
+ * fraction, raised above the list's last one when needed. Near today's epoch a fraction has only
+ * a few thousand steps, so messages of one burst would share identities and the feed would mix
+ * up their cards.
+ */
+function freshId(list: ChannelMessage[]): number {
+  const id = Date.now() + Math.random();
+  const last = list.length > 0 ? list[list.length - 1]._id : -Infinity;
+  return id > last ? id : last + 0.001;
+}
+
 export const useChannelStore = create<ChannelState>()((set, get) => ({
   channels: [],
   selectedChannel: null,
@@ -48,14 +60,14 @@ export const useChannelStore = create<ChannelState>()((set, get) => ({
   addMessage: (message) => get().addMessages([message]),
   addMessages: (batch) => {
     if (batch.length === 0) return;
+    const previous = get().messages;
     const arrived = emptyMessages();
     for (const message of batch) {
       const key = String(pick(message, MESSAGE_KEYS.channelKey) ?? 'default');
-      const kept: ChannelMessage = { ...message, _id: Date.now() + Math.random() };
-      if (Object.hasOwn(arrived, key)) arrived[key].push(kept);
-      else arrived[key] = [kept];
+      const list = Object.hasOwn(arrived, key) ? arrived[key] : (arrived[key] = []);
+      const before = list.length > 0 ? list : Object.hasOwn(previous, key) ? previous[key] : list;
+      list.push({ ...message, _id: freshId(before) });
     }
-    const previous = get().messages;
     const lists = emptyMessages();
     for (const key of Object.keys(arrived)) {
       const list = Object.hasOwn(previous, key) ? previous[key].concat(arrived[key]) : arrived[key];
