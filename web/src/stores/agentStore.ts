@@ -5,6 +5,7 @@ import { AGENT_WS } from '../agent/base';
 import type { AgentRecord } from '../agent/records';
 import type { ChannelState } from './channelStore';
 import type { TransferState } from './transferStore';
+import { frameBatch } from './frameBatch';
 import { failureText, getJson, oneAtATime } from './listRead';
 
 export type AgentStatus = AgentRecord;
@@ -26,8 +27,6 @@ const RECONNECT_AFTER_THROW_MS = 5000;
  * never will (a wedged agent), and the socket is closed so that the usual reconnection follows.
  */
 export const SOCKET_OPEN_TIMEOUT_MS = 5000;
-/** Messages held for the next flush at most: a page whose frames are not drawn (hidden) flushes at once. */
-const MAX_PENDING_MESSAGES = 5000;
 
 let channelStoreLink: (() => ChannelState) | null = null;
 let transferStoreLink: (() => TransferState) | null = null;
@@ -44,28 +43,9 @@ function isRecord(value: unknown): value is Record<string, unknown> {
   return value !== null && typeof value === 'object' && !Array.isArray(value);
 }
 
-// Channel messages that arrived since the last flush. Frames come one per task, thousands a
-// second in a flood; they reach the channel store as one update per animation frame.
-let pendingMessages: Record<string, unknown>[] = [];
-let flushFrame: number | null = null;
-let flushTimer: ReturnType<typeof setTimeout> | null = null;
-
-function flushMessages(): void {
-  if (flushFrame !== null) cancelAnimationFrame(flushFrame);
-  if (flushTimer !== null) clearTimeout(flushTimer);
-  flushFrame = flushTimer = null;
-  const batch = pendingMessages;
-  pendingMessages = [];
-  if (channelStoreLink && batch.length > 0) channelStoreLink().addMessages(batch);
-}
-
-function queueMessage(message: Record<string, unknown>): void {
-  pendingMessages.push(message);
-  if (pendingMessages.length >= MAX_PENDING_MESSAGES) return flushMessages();
-  // The timer stands in for frames that do not come (a hidden window), whichever is first.
-  flushFrame ??= requestAnimationFrame(flushMessages);
-  flushTimer ??= setTimeout(flushMessages, 100);
-}
+// Frames come one per task, thousands a second in a flood; their messages reach the channel
+// store in batches, one update each.
+const queueMessage = frameBatch<Record<string, unknown>>((batch) => channelStoreLink?.().addMessages(batch));
 
 /** One frame of the event socket; a frame that is not what we expect changes nothing. */
 function handleFrame(data: unknown): void {
