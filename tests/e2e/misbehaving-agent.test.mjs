@@ -17,6 +17,8 @@ before(async () => {
 });
 after(() => stack?.stop());
 beforeEach(async () => {
+  // Every open page has a socket and reads transfers on an offer: one page at a time.
+  for (const context of stack.browser.browser.contexts()) await context.close();
   stack.agent.resume();
   await stack.agent.control.reset();
 });
