@@ -286,7 +286,7 @@ function bundle() {
 // ---------------------------------------------------------------- page under load
 
 function pageFigures() {
-  for (const script of ['devices-transfer.mjs', 'mesh-channels.mjs']) {
+  for (const script of ['devices-transfer.mjs', 'mesh-channels.mjs', 'flood.mjs']) {
     const out = spawnSync(process.execPath, [path.join(ROOT, 'bench/page', script), path.join(ROOT, 'web/dist'), String(Math.max(RUNS, 9))],
       { encoding: 'utf8', env: process.env, timeout: 600_000 });
     if (out.status !== 0) {

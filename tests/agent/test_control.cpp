@@ -106,5 +106,50 @@ TEST_F(AgentTest, PushedFramesReachEverySocketUntilTheyAreClosedOrRefused) {
   EXPECT_EQ(get(control(), "/sockets").json()["open"], 1);
 }
 
+TEST_F(AgentTest, TrickledBodyAndHeldBackHandshakeArriveLateButWhole) {
+  ASSERT_EQ(post(control(), "/routes", R"([
+    {"path": "/api/devices", "body": "[1,2]", "content_type": "application/json", "trickle_ms": 100},
+    {"path": "/ws/local", "delay_ms": 400}
+  ])").status, 204u);
+  auto before = std::chrono::steady_clock::now();
+  const Response devices = get(port(), "/api/devices");
+  // The head at once, then one byte of "[1,2]" after each of five pauses.
+  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+  EXPECT_EQ(devices.status, 200u);
+  EXPECT_EQ(devices.body, "[1,2]");
+
+  before = std::chrono::steady_clock::now();
+  EventSocket late(port());
+  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(400));
+  EXPECT_EQ(post(control(), "/push", "hi", "text/plain").json()["sent"], 1);
+  EXPECT_EQ(late.read(), "hi");
+  EXPECT_EQ(post(control(), "/routes", R"({"path": "/api/devices", "trickle_ms": -1})").status, 400u);
+}
+
+TEST_F(AgentTest, FloodSendsNumberedFramesAtItsRateAndReportsItsEnd) {
+  EventSocket socket(port());
+  EXPECT_EQ(get(control(), "/flood").json()["running"], false);
+  const auto before = std::chrono::steady_clock::now();
+  const json started = post(control(), "/flood", R"({"frame": "{\"n\":{{n}},\"again\":\"{{n}}\"}", "count": 200, "per_second": 1000})").json();
+  EXPECT_EQ(started["sockets"], 1);
+  for (int n = 1; n <= 200; ++n) {
+    const json frame = json::parse(socket.read());
+    ASSERT_EQ(frame["n"], n);
+    ASSERT_EQ(frame["again"], std::to_string(n));
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(190));
+  const json report = get(control(), "/flood").json();
+  EXPECT_EQ(report["sent"], 200);
+  EXPECT_EQ(report["running"], false);
+  EXPECT_TRUE(report["ended_ms"].is_number());
+
+  // A frame that is not text goes as its JSON; a stop ends the flood where it is.
+  post(control(), "/flood", R"({"frame": {"type": "transfer_offer"}, "count": 1000000, "per_second": 10})");
+  EXPECT_EQ(socket.read(), R"({"type":"transfer_offer"})");
+  EXPECT_EQ(request(control(), http::verb::delete_, "/flood").status, 204u);
+  EXPECT_EQ(get(control(), "/flood").json()["running"], false);
+  EXPECT_EQ(post(control(), "/flood", R"({"frame": "x", "count": 5, "per_second": 0})").status, 400u);
+}
+
 }  // namespace
 }  // namespace agent_test

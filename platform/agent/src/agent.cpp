@@ -60,8 +60,9 @@ Agent::Agent(const Options& options, Scenario startup, fs::path upload_dir)
     : m_options(options),
       m_startup(std::move(startup)),
       m_upload_dir(std::move(upload_dir)),
+      m_flood(m_io, m_hub),
       m_router(m_io, m_state, m_overrides, m_log, m_hub, m_upload_dir),
-      m_control(m_state, m_overrides, m_log, m_hub, [this] { reset(); }),
+      m_control(m_state, m_overrides, m_log, m_hub, m_flood, [this] { reset(); }),
       m_signals(m_io),
       m_demo_timer(m_io),
       m_demo_messages(m_startup.demo_messages.value_or(options.demo_messages)) {
@@ -101,6 +102,7 @@ void Agent::shutdown() {
   m_listener->stop();
   if (m_control_listener) m_control_listener->stop();
   m_hub.close_all();
+  m_flood.stop();
   m_demo_timer.cancel();
   boost::system::error_code ignored;
   m_signals.cancel(ignored);
@@ -111,6 +113,7 @@ void Agent::reset() {
   m_state = AgentState();
   m_overrides.clear();
   m_log.clear();
+  m_flood.stop();
   m_hub.set_refusing(false);
   apply_scenario(m_startup, m_state, m_overrides, m_hub);
 }

@@ -24,15 +24,30 @@ std::expected<json, std::string> parse_body(const Request& request) {
 
 }  // namespace
 
+// The frame is sent as /push sends a body: a text as it is, anything else as its JSON.
+Reply ControlApi::start_flood(const Request& request) {
+  auto body = parse_body(request);
+  if (!body) return error_reply(400, body.error());
+  const auto frame = body->find("frame");
+  const auto count = body->find("count");
+  const auto rate = body->find("per_second");
+  if (!body->is_object() || frame == body->end() || count == body->end() || !count->is_number_unsigned() ||
+      rate == body->end() || !rate->is_number() || *rate <= 0 || *rate > 1e6)
+    return error_reply(400, "Expected {\"frame\", \"count\": N, \"per_second\": 0 < R <= 1000000}");
+  m_flood.start(frame->is_string() ? frame->get<std::string>() : json_text(*frame), count->get<std::size_t>(),
+                rate->get<double>());
+  return json_reply(200, json_text({{"sockets", m_hub.open_count()}}));
+}
+
 void apply_scenario(const Scenario& scenario, AgentState& state, RouteOverrides& overrides, SocketHub& hub) {
   state.apply(scenario);
   for (const auto& route : scenario.routes) overrides.set(route);
   if (scenario.refuse_sockets) hub.set_refusing(*scenario.refuse_sockets);
 }
 
-ControlApi::ControlApi(AgentState& state, RouteOverrides& overrides, RequestLog& log, SocketHub& hub,
+ControlApi::ControlApi(AgentState& state, RouteOverrides& overrides, RequestLog& log, SocketHub& hub, Flood& flood,
                        std::function<void()> on_reset)
-    : m_state(state), m_overrides(overrides), m_log(log), m_hub(hub), m_on_reset(std::move(on_reset)) {}
+    : m_state(state), m_overrides(overrides), m_log(log), m_hub(hub), m_flood(flood), m_on_reset(std::move(on_reset)) {}
 
 Reply ControlApi::handle(const Request& request) {
   const std::string& method = request.method;
@@ -58,6 +73,12 @@ Reply ControlApi::handle(const Request& request) {
   }
   if (path == "/push" && method == "POST") {
     return json_reply(200, json_text({{"sent", m_hub.broadcast(request.body)}}));
+  }
+  if (path == "/flood" && method == "POST") return start_flood(request);
+  if (path == "/flood" && method == "GET") return json_reply(200, json_text(m_flood.report()));
+  if (path == "/flood" && method == "DELETE") {
+    m_flood.stop();
+    return no_content();
   }
   if (path == "/sockets/close" && method == "POST") {
     return json_reply(200, json_text({{"closed", m_hub.close_all()}}));

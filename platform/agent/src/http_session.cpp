@@ -1,9 +1,13 @@
 // One HTTP connection: reads requests within the size limits, answers each through its
-// service (after the reply's delay), and hands WebSocket upgrades to the service's hub.
+// service (after the reply's delay, its body trickled when asked), and hands WebSocket upgrades
+// to the service's hub.
 #include "agent/http_session.hpp"
 
 #include <chrono>
 #include <exception>
+#include <sstream>
+
+#include <boost/asio/write.hpp>
 
 #include <boost/beast/websocket.hpp>
 
@@ -75,19 +79,24 @@ void HttpSession::on_read(beast::error_code error, std::size_t) {
   const Request request = to_request(message);
 
   if (beast::websocket::is_upgrade(message)) {
-    std::optional<Reply> refusal;
+    SocketAnswer answer;
     try {
-      refusal = m_service.check_socket(request);
+      answer = m_service.check_socket(request);
     } catch (const std::exception& failure) {
-      refusal = error_reply(500, failure.what());
+      answer.refusal = error_reply(500, failure.what());
     }
-    SocketHub* hub = m_service.hub();
-    if (!refusal && hub) {
-      m_stream.expires_never();
-      std::make_shared<WebsocketSession>(m_stream.release_socket(), *hub)->run(std::move(message));
-      return;
+    if (answer.refusal || !m_service.hub()) {
+      return do_reply(answer.refusal.value_or(error_reply(404, "No event socket here")), false);
     }
-    return do_reply(refusal.value_or(error_reply(404, "No event socket here")), false);
+    m_upgrade = std::move(message);
+    m_stream.expires_never();
+    if (answer.delay.count() == 0) return do_upgrade();
+    // A handshake held back: the client waits for an answer that comes late, or never.
+    m_delay.expires_after(answer.delay);
+    m_delay.async_wait([self = shared_from_this()](beast::error_code waited) {
+      if (!waited) self->do_upgrade();
+    });
+    return;
   }
 
   Reply reply;
@@ -97,6 +106,10 @@ void HttpSession::on_read(beast::error_code error, std::size_t) {
     reply = error_reply(500, std::string("Internal error: ") + failure.what());
   }
   do_reply(std::move(reply), message.keep_alive());
+}
+
+void HttpSession::do_upgrade() {
+  std::make_shared<WebsocketSession>(m_stream.release_socket(), *m_service.hub())->run(std::move(m_upgrade));
 }
 
 void HttpSession::do_reply(Reply reply, bool keep_alive) {
@@ -112,6 +125,7 @@ void HttpSession::do_reply(Reply reply, bool keep_alive) {
   for (auto& [name, value] : reply.headers) m_response.set(name, value);
   m_response.keep_alive(keep_alive);
   m_response.prepare_payload();
+  m_trickle = reply.trickle;
 
   if (reply.delay.count() > 0) {
     m_stream.expires_never();
@@ -129,7 +143,37 @@ void HttpSession::on_delay(beast::error_code error) {
 
 void HttpSession::do_write() {
   m_stream.expires_after(read_timeout);
+  if (m_trickle.count() > 0) {
+    std::ostringstream bytes;
+    bytes << m_response;
+    m_trickled = bytes.str();
+    // The head goes out whole; only the body trickles.
+    const auto head = m_trickled.find("\r\n\r\n");
+    m_trickled_sent = head == std::string::npos ? m_trickled.size() : head + 4;
+    boost::asio::async_write(m_stream, boost::asio::buffer(m_trickled.data(), m_trickled_sent),
+                             beast::bind_front_handler(&HttpSession::on_trickle, shared_from_this()));
+    return;
+  }
   http::async_write(m_stream, m_response, beast::bind_front_handler(&HttpSession::on_write, shared_from_this()));
+}
+
+void HttpSession::on_trickle(beast::error_code error, std::size_t) {
+  if (error) return do_close();
+  if (m_trickled_sent >= m_trickled.size()) return on_write(error, 0);
+  m_delay.expires_after(m_trickle);
+  m_delay.async_wait(beast::bind_front_handler(&HttpSession::on_trickle_pause, shared_from_this()));
+}
+
+void HttpSession::on_trickle_pause(beast::error_code error) {
+  if (error) return do_close();
+  do_trickle();
+}
+
+void HttpSession::do_trickle() {
+  m_stream.expires_after(read_timeout);
+  const char* next = m_trickled.data() + m_trickled_sent++;
+  boost::asio::async_write(m_stream, boost::asio::buffer(next, 1),
+                           beast::bind_front_handler(&HttpSession::on_trickle, shared_from_this()));
 }
 
 void HttpSession::on_write(beast::error_code error, std::size_t) {

@@ -40,6 +40,11 @@ std::expected<RouteOverride, std::string> parse_route_override(const nlohmann::j
       return std::unexpected("\"delay_ms\" must be between 0 and 600000");
     entry.delay = std::chrono::milliseconds(delay->get<long long>());
   }
+  if (auto trickle = spec.find("trickle_ms"); trickle != spec.end() && !trickle->is_null()) {
+    if (!trickle->is_number() || *trickle < 0 || *trickle > 60'000)
+      return std::unexpected("\"trickle_ms\" must be between 0 and 60000");
+    entry.trickle = std::chrono::milliseconds(trickle->get<long long>());
+  }
   return entry;
 }
 
@@ -73,6 +78,7 @@ Reply RouteOverrides::apply(const RouteOverride& entry, Reply own) {
   }
   if (entry.content_type) own.content_type = *entry.content_type;
   own.delay = entry.delay;
+  own.trickle = entry.trickle;
   return own;
 }
 

@@ -117,13 +117,13 @@ Reply Router::handle(const Request& request) {
   return entry ? RouteOverrides::apply(*entry, std::move(reply)) : reply;
 }
 
-std::optional<Reply> Router::check_socket(const Request& request) {
+SocketAnswer Router::check_socket(const Request& request) {
   m_log.add(request, nullptr);
   const RouteOverride* entry = m_overrides.find(request.method, request.path);
-  if (entry && RouteOverrides::replaces_reply(*entry)) return RouteOverrides::apply(*entry, {});
-  if (request.path != "/ws/local") return error_reply(404, "No event socket at " + request.path);
-  if (m_hub.refusing()) return error_reply(503, "Event socket is refusing connections");
-  return std::nullopt;
+  if (entry && RouteOverrides::replaces_reply(*entry)) return {RouteOverrides::apply(*entry, {})};
+  if (request.path != "/ws/local") return {error_reply(404, "No event socket at " + request.path)};
+  if (m_hub.refusing()) return {error_reply(503, "Event socket is refusing connections")};
+  return {std::nullopt, entry ? entry->delay : std::chrono::milliseconds(0)};
 }
 
 Reply Router::route(const Request& request, const std::vector<FormPart>* parts,

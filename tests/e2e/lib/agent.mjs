@@ -40,6 +40,30 @@ export class AgentControl {
   async push(frame) {
     return (await this.#call('POST', '/push', typeof frame === 'string' ? frame : JSON.stringify(frame))).sent;
   }
+  /**
+   * Sends `count` frames at `perSecond` to every open event socket, every "{{n}}" in the frame
+   * (a text as it is, an object as JSON) replaced by the frame's number from 1. Resolves at once.
+   */
+  flood(frame, { count, perSecond }) {
+    return this.#call('POST', '/flood', { frame, count, per_second: perSecond });
+  }
+  /** { sent, count, running, ended_ms }: ended_ms is when the last frame went out (epoch ms). */
+  floodStatus() {
+    return this.#call('GET', '/flood');
+  }
+  stopFlood() {
+    return this.#call('DELETE', '/flood');
+  }
+  /** Waits until the flood has sent its last frame; resolves to its status. */
+  async waitForFlood({ timeout = 120_000 } = {}) {
+    const deadline = Date.now() + timeout;
+    for (;;) {
+      const status = await this.floodStatus();
+      if (!status.running) return status;
+      if (Date.now() > deadline) throw new Error(`flood still running after ${timeout} ms: ${JSON.stringify(status)}`);
+      await sleep(50);
+    }
+  }
   async closeSockets() {
     return (await this.#call('POST', '/sockets/close')).closed;
   }
@@ -96,7 +120,7 @@ export class AgentControl {
  * Starts the agent stand-in on 127.0.0.1.
  * options: port (9002; 0 for any free port), scenario (an object or a file path),
  * demoMessages (false: no channel messages of its own), args (more command-line arguments).
- * Resolves to { port, url, control: AgentControl, stop() }.
+ * Resolves to { port, url, control: AgentControl, pause(), resume(), stop() }.
  */
 export async function startAgent({ port = 9002, scenario, demoMessages = false, args = [] } = {}) {
   let scratch;
@@ -146,9 +170,19 @@ export async function startAgent({ port = 9002, scenario, demoMessages = false, 
     get stderr() {
       return stderr;
     },
+    /** Freezes the agent (SIGSTOP): the kernel still takes connections, nothing answers them. */
+    pause() {
+      child.kill('SIGSTOP');
+    },
+    resume() {
+      child.kill('SIGCONT');
+    },
     /** Ends the agent with SIGTERM and resolves to its exit code. */
     async stop() {
-      if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+      if (child.exitCode === null && child.signalCode === null) {
+        child.kill('SIGCONT');
+        child.kill('SIGTERM');
+      }
       const { code } = await exited;
       if (scratch) await rm(scratch, { recursive: true, force: true });
       return code;

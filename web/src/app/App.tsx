@@ -1,12 +1,11 @@
 // The application root: the router, the screen's frame, the status poll and the one start of the event socket.
 import { useEffect, useRef, type CSSProperties } from 'react';
-import { BrowserRouter, useLocation } from 'react-router';
+import { BrowserRouter } from 'react-router';
 import { usePoll } from '../lib/usePoll';
 import { useAgentStore } from '../stores/agentStore';
 import { AppRoutes } from './AppRoutes';
 import { Header } from './Header';
 import { Sidebar } from './Sidebar';
-import { ViewErrorBoundary } from './ViewErrorBoundary';
 
 const STATUS_POLL_MS = 5000;
 
@@ -26,7 +25,6 @@ const styles = {
 function Shell() {
   const fetchStatus = useAgentStore((s) => s.fetchStatus);
   const connectWS = useAgentStore((s) => s.connectWS);
-  const { pathname } = useLocation();
   const socketStarted = useRef(false);
 
   // Declared before the socket start so the first status read goes out first.
@@ -44,9 +42,7 @@ function Shell() {
       <div style={styles.main}>
         <Header />
         <main style={styles.content}>
-          <ViewErrorBoundary resetKey={pathname}>
-            <AppRoutes />
-          </ViewErrorBoundary>
+          <AppRoutes />
         </main>
       </div>
     </div>

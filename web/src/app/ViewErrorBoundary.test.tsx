@@ -1,21 +1,24 @@
 import { render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { Link, MemoryRouter, Route, Routes, useLocation } from 'react-router';
+import { Link, MemoryRouter, Route, Routes } from 'react-router';
 import { describe, expect, it, vi } from 'vitest';
 import { ViewErrorBoundary } from './ViewErrorBoundary';
 
-function Broken(): never {
-  throw new Error('boom');
+// Fails while `broken.now` is set, as a view does on one bad record until good data comes.
+const broken = { now: true };
+function Flaky() {
+  if (broken.now) throw new Error('boom');
+  return <p>flaky view</p>;
 }
 
 function Content() {
-  const { pathname } = useLocation();
   return (
     <>
+      <Link to="/flaky">again</Link>
       <Link to="/fine">go</Link>
-      <ViewErrorBoundary resetKey={pathname}>
+      <ViewErrorBoundary>
         <Routes>
-          <Route path="/broken" element={<Broken />} />
+          <Route path="/flaky" element={<Flaky />} />
           <Route path="/fine" element={<p>fine view</p>} />
         </Routes>
       </ViewErrorBoundary>
@@ -24,16 +27,21 @@ function Content() {
 }
 
 describe('ViewErrorBoundary', () => {
-  it('shows a message in place of a failing view and recovers on the next route', async () => {
+  it.each([
+    ['the next route', 'go', 'fine view'],
+    ['a link to the same route', 'again', 'flaky view'],
+  ])('shows a message in place of a failing view and gives it a fresh try on %s', async (_name, link, shown) => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
+    broken.now = true;
     render(
-      <MemoryRouter initialEntries={['/broken']}>
+      <MemoryRouter initialEntries={['/flaky']}>
         <Content />
       </MemoryRouter>,
     );
     expect(screen.getByRole('alert')).toHaveTextContent('This page could not be shown');
-    await userEvent.click(screen.getByText('go'));
-    expect(screen.getByText('fine view')).toBeInTheDocument();
+    broken.now = false;
+    await userEvent.click(screen.getByText(link));
+    expect(screen.getByText(shown)).toBeInTheDocument();
     expect(screen.queryByRole('alert')).not.toBeInTheDocument();
   });
 });

@@ -1,13 +1,15 @@
-// Keeps a view that fails while rendering from blanking the window; a route change gives the view a fresh try.
+// Keeps a view that fails while rendering from blanking the window; following a link again, to
+// another view or to the same one, gives the view a fresh try.
 import { Component, type ErrorInfo, type ReactNode } from 'react';
+import { useLocation } from 'react-router';
 
-interface Props {
-  /** The current path: when it changes after a failure, the content is rendered again. */
+interface BoundaryProps {
+  /** Changes with every navigation, a link to the current path included. */
   resetKey: string;
   children: ReactNode;
 }
 
-export class ViewErrorBoundary extends Component<Props, { failed: boolean }> {
+class Boundary extends Component<BoundaryProps, { failed: boolean }> {
   state = { failed: false };
 
   static getDerivedStateFromError() {
@@ -18,7 +20,7 @@ export class ViewErrorBoundary extends Component<Props, { failed: boolean }> {
     console.error('view failed to render', error, info.componentStack);
   }
 
-  componentDidUpdate(prev: Props): void {
+  componentDidUpdate(prev: BoundaryProps): void {
     if (this.state.failed && prev.resetKey !== this.props.resetKey) this.setState({ failed: false });
   }
 
@@ -31,4 +33,10 @@ export class ViewErrorBoundary extends Component<Props, { failed: boolean }> {
       </div>
     );
   }
+}
+
+/** The router gives every navigation a new location key, also a link that leads to the current path. */
+export function ViewErrorBoundary({ children }: { children: ReactNode }) {
+  const { key } = useLocation();
+  return <Boundary resetKey={key}>{children}</Boundary>;
 }

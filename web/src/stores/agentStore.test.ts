@@ -1,9 +1,10 @@
 // The status read, the event socket with its reconnection, and the frames it routes.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { linkChannelStore, linkTransferStore, useAgentStore } from './agentStore';
+import { READ_TIMEOUT_MS } from '../agent/request';
+import { linkChannelStore, linkTransferStore, SOCKET_OPEN_TIMEOUT_MS, useAgentStore } from './agentStore';
 import { useChannelStore } from './channelStore';
 import { useTransferStore } from './transferStore';
-import { reply, resetStores, stubFetch } from './testing';
+import { deferred, reply, resetStores, stubFetch } from './testing';
 
 class FakeSocket {
   static CONNECTING = 0;
@@ -60,6 +61,7 @@ beforeEach(() => {
 afterEach(() => {
   vi.useRealTimers();
   vi.unstubAllGlobals();
+  vi.restoreAllMocks();
 });
 
 describe('fetchStatus', () => {
@@ -68,8 +70,30 @@ describe('fetchStatus', () => {
     const body = { device_name: 'desk', extra: [1] };
     const fake = stubFetch(reply(200, body));
     await agent().fetchStatus();
-    expect(fake.mock.calls[0]).toEqual(['http://localhost:9002/api/status']);
+    expect(fake.mock.calls[0]).toEqual(['http://localhost:9002/api/status', { signal: expect.any(AbortSignal) }]);
     expect(agent()).toMatchObject({ status: body, connected: true, lastError: null });
+  });
+
+  it('gives up on a status the agent does not answer, and reads afresh once it does', async () => {
+    const stalled = deferred<Response>();
+    const fake = stubFetch(reply(200, { device_name: 'desk' }), stalled.promise, reply(200, { device_name: 'back' }));
+    agent().connectWS();
+    latest().open();
+    await agent().fetchStatus();
+
+    const seen: unknown[] = [];
+    const unsubscribe = useAgentStore.subscribe(({ status, connected, lastError }) => seen.push({ status, connected, lastError }));
+    const read = agent().fetchStatus();
+    // The Settings view's Refresh meanwhile waits for the read after it.
+    const refresh = agent().fetchStatus();
+    expect(fake).toHaveBeenCalledTimes(2);
+    await vi.advanceTimersByTimeAsync(READ_TIMEOUT_MS);
+    await read;
+    await refresh;
+    unsubscribe();
+    expect(seen[0]).toEqual({ status: null, connected: false, lastError: 'Timed out: the agent did not answer within 4 s' });
+    expect(fake).toHaveBeenCalledTimes(3);
+    expect(agent()).toMatchObject({ status: { device_name: 'back' }, connected: true, lastError: null });
   });
 
   it.each([
@@ -143,6 +167,37 @@ describe('the event socket', () => {
     expect(FakeSocket.made).toHaveLength(1);
   });
 
+  it(`closes a socket whose handshake has not completed in ${SOCKET_OPEN_TIMEOUT_MS} ms, then connects again`, () => {
+    agent().connectWS();
+    const stalled = latest();
+    vi.advanceTimersByTime(SOCKET_OPEN_TIMEOUT_MS - 1);
+    expect(stalled.closeCalls).toBe(0);
+    vi.advanceTimersByTime(1);
+    expect(stalled.closeCalls).toBe(1);
+    expect(agent()).toMatchObject({ wsRef: null, connected: false });
+    vi.advanceTimersByTime(3000);
+    expect(FakeSocket.made).toHaveLength(2);
+
+    // One that opens in time stays open.
+    latest().open();
+    vi.advanceTimersByTime(SOCKET_OPEN_TIMEOUT_MS * 2);
+    expect(latest().closeCalls).toBe(0);
+    expect(FakeSocket.made).toHaveLength(2);
+  });
+
+  it('reconnects once when an engine reports the close of a socket that never opened late', () => {
+    agent().connectWS();
+    const stalled = latest();
+    stalled.close = function () {
+      this.closeCalls += 1;
+    };
+    vi.advanceTimersByTime(SOCKET_OPEN_TIMEOUT_MS);
+    expect(agent().wsRef).toBeNull();
+    stalled.onclose?.();
+    vi.advanceTimersByTime(3000);
+    expect(FakeSocket.made).toHaveLength(2);
+  });
+
   it('disconnectWS closes the held socket and a new one follows 3,000 ms later', () => {
     agent().connectWS();
     latest().open();
@@ -181,19 +236,47 @@ describe('socket frames', () => {
     expect(fake).not.toHaveBeenCalled();
   });
 
-  it('hand a channel message to the channel store', () => {
+  const message = (channel: string, n: number) =>
+    JSON.stringify({ type: 'channel_message', payload: { channel_id: channel, payload: n } });
+
+  it('hand the channel messages of one frame to the channel store as one update, in arrival order', () => {
     const socket = openSocket();
-    socket.receive(JSON.stringify({ type: 'channel_message', payload: { channel_id: 'ops', payload: 'up' } }));
-    expect(useChannelStore.getState().messages.ops).toEqual([
-      { channel_id: 'ops', payload: 'up', _id: expect.any(Number) },
-    ]);
+    const updates = vi.fn();
+    const unsubscribe = useChannelStore.subscribe(updates);
+    for (let n = 1; n <= 300; n += 1) socket.receive(message(n % 3 === 0 ? 'logs' : 'ops', n));
+    expect(updates).not.toHaveBeenCalled();
+
+    vi.advanceTimersToNextFrame();
+    unsubscribe();
+    expect(updates).toHaveBeenCalledTimes(1);
+    const { messages } = useChannelStore.getState();
+    expect(messages.ops).toHaveLength(200);
+    expect(messages.logs.map((m) => m.payload)).toEqual(Array.from({ length: 100 }, (_, i) => 3 * (i + 1)));
+    expect(messages.ops[0]).toEqual({ channel_id: 'ops', payload: 1, _id: expect.any(Number) });
   });
 
-  it('start exactly one transfer read for an offer without payload', async () => {
-    const fake = stubFetch(reply(200, [{ id: 't1' }]));
-    openSocket().receive(JSON.stringify({ type: 'transfer_offer' }));
+  it('hand messages over within a second when no frame is drawn', () => {
+    vi.spyOn(window, 'requestAnimationFrame').mockImplementation(() => 1);
+    const socket = openSocket();
+    socket.receive(message('ops', 1));
+    vi.advanceTimersByTime(999);
+    expect(useChannelStore.getState().messages.ops).toBeUndefined();
+    vi.advanceTimersByTime(1);
+    expect(useChannelStore.getState().messages.ops).toHaveLength(1);
+  });
+
+  it('start one transfer read for an offer without payload, and one more for a storm of them', async () => {
+    const first = deferred<Response>();
+    const fake = stubFetch(first.promise, reply(200, [{ id: 't2' }]));
+    const socket = openSocket();
+    socket.receive(JSON.stringify({ type: 'transfer_offer' }));
     expect(fake).toHaveBeenCalledTimes(1);
-    expect(fake).toHaveBeenCalledWith('http://localhost:9002/api/transfers');
-    await vi.waitFor(() => expect(useTransferStore.getState().transfers).toEqual([{ id: 't1' }]));
+    expect(fake).toHaveBeenCalledWith('http://localhost:9002/api/transfers', { signal: expect.any(AbortSignal) });
+    for (let i = 0; i < 1000; i += 1) socket.receive(JSON.stringify({ type: 'transfer_offer', payload: { id: i } }));
+    expect(fake).toHaveBeenCalledTimes(1);
+
+    first.resolve(reply(200, [{ id: 't1' }]));
+    await vi.waitFor(() => expect(useTransferStore.getState().transfers).toEqual([{ id: 't2' }]));
+    expect(fake).toHaveBeenCalledTimes(2);
   });
 });

@@ -5,7 +5,8 @@ import { AGENT_WS } from '../agent/base';
 import type { AgentRecord } from '../agent/records';
 import type { ChannelState } from './channelStore';
 import type { TransferState } from './transferStore';
-import { failureText, getJson } from './listRead';
+import { frameBatch } from './frameBatch';
+import { failureText, getJson, oneAtATime } from './listRead';
 
 export type AgentStatus = AgentRecord;
 
@@ -21,6 +22,11 @@ export interface AgentState {
 
 const RECONNECT_AFTER_CLOSE_MS = 3000;
 const RECONNECT_AFTER_THROW_MS = 5000;
+/**
+ * A handshake with the loopback agent takes milliseconds; one that has not completed by then
+ * never will (a wedged agent), and the socket is closed so that the usual reconnection follows.
+ */
+export const SOCKET_OPEN_TIMEOUT_MS = 5000;
 
 let channelStoreLink: (() => ChannelState) | null = null;
 let transferStoreLink: (() => TransferState) | null = null;
@@ -37,6 +43,10 @@ function isRecord(value: unknown): value is Record<string, unknown> {
   return value !== null && typeof value === 'object' && !Array.isArray(value);
 }
 
+// Frames come one per task, thousands a second in a flood; their messages reach the channel
+// store in batches, one update each.
+const queueMessage = frameBatch<Record<string, unknown>>((batch) => channelStoreLink?.().addMessages(batch));
+
 /** One frame of the event socket; a frame that is not what we expect changes nothing. */
 function handleFrame(data: unknown): void {
   if (typeof data !== 'string') return;
@@ -44,8 +54,9 @@ function handleFrame(data: unknown): void {
   if (!isRecord(frame)) return;
   if (frame.type === 'channel_message') {
     // Only a record can be a channel message; anything else has no channel and no fields.
-    if (channelStoreLink && isRecord(frame.payload)) channelStoreLink().addMessage(frame.payload);
+    if (channelStoreLink && isRecord(frame.payload)) queueMessage(frame.payload);
   } else if (frame.type === 'transfer_offer') {
+    // The transfer store reads one list at a time, so a storm of offers costs two reads.
     if (transferStoreLink) transferStoreLink().refresh();
   }
 }
@@ -55,7 +66,7 @@ export const useAgentStore = create<AgentState>()((set, get) => ({
   connected: false,
   wsRef: null,
   lastError: null,
-  fetchStatus: async () => {
+  fetchStatus: oneAtATime(async () => {
     let outcome: Partial<AgentState>;
     try {
       const status = (await getJson('/api/status')) as AgentStatus | null;
@@ -64,7 +75,7 @@ export const useAgentStore = create<AgentState>()((set, get) => ({
       outcome = { connected: false, status: null, lastError: failureText(err) };
     }
     set(outcome);
-  },
+  }),
   connectWS: () => {
     const held = get().wsRef;
     if (held && held.readyState === WebSocket.OPEN) return;
@@ -76,7 +87,27 @@ export const useAgentStore = create<AgentState>()((set, get) => ({
       setTimeout(() => get().connectWS(), RECONNECT_AFTER_THROW_MS);
       return;
     }
-    ws.onopen = () => set({ connected: true });
+    let ended = false;
+    // Runs once per socket: on its close event, or when its handshake ran out of time, since
+    // an engine may report the close of a socket that never opened late or not at all.
+    const end = () => {
+      if (ended) return;
+      ended = true;
+      clearTimeout(openTimer);
+      set({ connected: false, wsRef: null });
+      // A socket opened in the meantime (another connectWS) is left alone.
+      setTimeout(() => {
+        if (get().wsRef === null) get().connectWS();
+      }, RECONNECT_AFTER_CLOSE_MS);
+    };
+    const openTimer = setTimeout(() => {
+      ws.close();
+      end();
+    }, SOCKET_OPEN_TIMEOUT_MS);
+    ws.onopen = () => {
+      clearTimeout(openTimer);
+      set({ connected: true });
+    };
     ws.onmessage = (event: MessageEvent) => {
       try {
         handleFrame(event.data);
@@ -84,13 +115,7 @@ export const useAgentStore = create<AgentState>()((set, get) => ({
         // A frame we cannot read is dropped; the socket stays open for the next one.
       }
     };
-    ws.onclose = () => {
-      set({ connected: false, wsRef: null });
-      // A socket opened in the meantime (another connectWS) is left alone.
-      setTimeout(() => {
-        if (get().wsRef === null) get().connectWS();
-      }, RECONNECT_AFTER_CLOSE_MS);
-    };
+    ws.onclose = end;
     ws.onerror = () => ws.close();
     set({ wsRef: ws });
   },

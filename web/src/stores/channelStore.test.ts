@@ -1,12 +1,14 @@
 // Keeping channel messages by key, and publishing with its local echo.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useChannelStore } from './channelStore';
+import { POST_TIMEOUT_MS } from '../agent/request';
+import { MESSAGE_LIMIT, useChannelStore } from './channelStore';
 import { reply, resetStores, stubFetch } from './testing';
 
 const channels = () => useChannelStore.getState();
 
 beforeEach(resetStores);
 afterEach(() => {
+  vi.useRealTimers();
   vi.unstubAllGlobals();
   vi.restoreAllMocks();
 });
@@ -38,7 +40,36 @@ describe('addMessage', () => {
     expect(messages.b.map((m) => m.n)).toEqual([2, 3]);
     expect(messages.b[0]).not.toBe(original);
     expect(original._id).toBe(7);
-    for (const m of messages.b) expect(m._id >= 1000 && m._id < 1001).toBe(true);
+    for (const m of messages.b) expect(m._id >= 1000 && m._id < 1001.01).toBe(true);
+  });
+
+  it('gives every message of a burst its own identity, rising in arrival order', () => {
+    vi.spyOn(Date, 'now').mockReturnValue(1_797_000_000_000);
+    channels().addMessages(Array.from({ length: 300 }, (_, n) => ({ channel_id: 'a', n })));
+    channels().addMessage({ channel_id: 'a', n: 300 });
+    const ids = channels().messages.a.map((m) => m._id);
+    expect(ids.every((id, i) => i === 0 || id > ids[i - 1])).toBe(true);
+    // Raised by a thousandth at most per message: still the burst's millisecond, near enough.
+    expect(ids[300] - ids[0]).toBeLessThan(1.5);
+  });
+
+  it(`keeps the newest ${MESSAGE_LIMIT} of a channel, oldest first, with one update per batch`, () => {
+    const updates = vi.fn();
+    const unsubscribe = useChannelStore.subscribe(updates);
+    const batch = (from: number, count: number, channel = 'flood') =>
+      Array.from({ length: count }, (_, i) => ({ channel_id: channel, n: from + i }));
+    channels().addMessages([...batch(1, MESSAGE_LIMIT - 1), { channel_id: 'quiet', n: 0 }]);
+    const quiet = channels().messages.quiet;
+    channels().addMessages(batch(MESSAGE_LIMIT, 2));
+    channels().addMessage({ channel_id: 'flood', n: MESSAGE_LIMIT + 2 });
+    channels().addMessages(batch(MESSAGE_LIMIT + 3, 3 * MESSAGE_LIMIT));
+    unsubscribe();
+
+    expect(updates).toHaveBeenCalledTimes(4);
+    const held = channels().messages.flood.map((m) => m.n);
+    const newest = Array.from({ length: MESSAGE_LIMIT }, (_, i) => 3 * MESSAGE_LIMIT + 3 + i);
+    expect(held).toEqual(newest);
+    expect(channels().messages.quiet).toBe(quiet);
   });
 
   it('is left alone by a list read and by selecting a channel', async () => {
@@ -63,6 +94,7 @@ describe('publish', () => {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
       body: '{"payload":{"level":2}}',
+      signal: expect.any(AbortSignal),
     });
     const [echo] = channels().messages.ops;
     expect(Object.keys(echo)).toEqual(['channel_id', 'payload', 'sent_at', 'self', '_id']);
@@ -87,13 +119,17 @@ describe('publish', () => {
 
   it.each([
     ['the agent is down', 'ops', new TypeError('Failed to fetch')],
+    ['the agent does not answer', 'ops', new Promise<Response>(() => {})],
     ['the key is "."', '.', undefined],
     ['the key is ".."', '..', undefined],
   ])('adds nothing and logs one "publish error" when %s', async (_name, key, failure) => {
+    vi.useFakeTimers();
     const log = vi.spyOn(console, 'error').mockImplementation(() => {});
     const fake = stubFetch(...(failure ? [failure] : []));
     const before = channels();
-    await channels().publish(key, 'hi');
+    const publishing = channels().publish(key, 'hi');
+    await vi.advanceTimersByTimeAsync(POST_TIMEOUT_MS);
+    await publishing;
     expect(channels()).toBe(before);
     expect(log).toHaveBeenCalledTimes(1);
     expect(log.mock.calls[0][0]).toBe('publish error');

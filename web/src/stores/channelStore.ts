@@ -1,12 +1,20 @@
-// Channels, the selected one, every message seen per channel, and publishing with a local echo.
+// Channels, the selected one, the newest messages seen per channel, and publishing with a local echo.
 import { create } from 'zustand';
 import { AGENT_HTTP } from '../agent/base';
+import { POST_TIMEOUT_MS, withTimeout } from '../agent/request';
 import { MESSAGE_KEYS, pick, type AgentRecord } from '../agent/records';
 import { listRead } from './listRead';
 
 export type ChannelRecord = AgentRecord;
 export type ChannelMessage = Record<string, unknown> & { _id: number };
 export type MessageMap = Record<string, ChannelMessage[]>;
+
+/**
+ * Messages kept per channel, the newest; older ones are let go as new ones arrive. Ten times the
+ * 500 the agent keeps of a channel, and the length the Channels feed is measured at; a flood of
+ * any length then costs a bounded list per channel instead of memory that never comes back.
+ */
+export const MESSAGE_LIMIT = 5000;
 
 export interface ChannelState {
   channels: ChannelRecord[];
@@ -17,6 +25,7 @@ export interface ChannelState {
   fetch: () => Promise<void>;
   selectChannel: (key: string | null) => void;
   addMessage: (message: Record<string, unknown>) => void;
+  addMessages: (messages: Record<string, unknown>[]) => void;
   publish: (key: string, payload: unknown) => Promise<void>;
 }
 
@@ -28,6 +37,18 @@ export function emptyMessages(): MessageMap {
   return Object.create(null) as MessageMap;
 }
 
+/**
+ * The identity of a new message at the end of `list`: the time in milliseconds plus a random
+ * fraction, raised above the list's last one when needed. Near today's epoch a fraction has only
+ * a few thousand steps, so messages of one burst would share identities and the feed would mix
+ * up their cards.
+ */
+function freshId(list: ChannelMessage[]): number {
+  const id = Date.now() + Math.random();
+  const last = list.length > 0 ? list[list.length - 1]._id : -Infinity;
+  return id > last ? id : last + 0.001;
+}
+
 export const useChannelStore = create<ChannelState>()((set, get) => ({
   channels: [],
   selectedChannel: null,
@@ -36,24 +57,37 @@ export const useChannelStore = create<ChannelState>()((set, get) => ({
   error: null,
   fetch: listRead<ChannelState>(set, '/api/channels', 'channels', 'channels'),
   selectChannel: (selectedChannel) => set({ selectedChannel }),
-  addMessage: (message) => {
-    const key = String(pick(message, MESSAGE_KEYS.channelKey) ?? 'default');
+  addMessage: (message) => get().addMessages([message]),
+  addMessages: (batch) => {
+    if (batch.length === 0) return;
     const previous = get().messages;
-    const list = Object.hasOwn(previous, key) ? previous[key] : [];
-    const kept: ChannelMessage = { ...message, _id: Date.now() + Math.random() };
+    const arrived = emptyMessages();
+    for (const message of batch) {
+      const key = String(pick(message, MESSAGE_KEYS.channelKey) ?? 'default');
+      const list = Object.hasOwn(arrived, key) ? arrived[key] : (arrived[key] = []);
+      const before = list.length > 0 ? list : Object.hasOwn(previous, key) ? previous[key] : list;
+      list.push({ ...message, _id: freshId(before) });
+    }
+    const lists = emptyMessages();
+    for (const key of Object.keys(arrived)) {
+      const list = Object.hasOwn(previous, key) ? previous[key].concat(arrived[key]) : arrived[key];
+      lists[key] = list.length > MESSAGE_LIMIT ? list.slice(list.length - MESSAGE_LIMIT) : list;
+    }
     // The other channels' lists are shared, so views of other channels see no change.
-    const messages = Object.assign(emptyMessages(), previous, { [key]: [...list, kept] });
-    set({ messages });
+    set({ messages: Object.assign(emptyMessages(), previous, lists) });
   },
   publish: async (key, payload) => {
     try {
       // "." and ".." would be collapsed by the URL parser, encoded or not, and reach another path.
       if (key === '.' || key === '..') throw new Error(`A channel key of "${key}" cannot be addressed`);
-      await fetch(`${AGENT_HTTP}/api/channels/${encodeURIComponent(key)}/publish`, {
-        method: 'POST',
-        headers: { 'Content-Type': 'application/json' },
-        body: JSON.stringify({ payload }),
-      });
+      await withTimeout(POST_TIMEOUT_MS, (signal) =>
+        fetch(`${AGENT_HTTP}/api/channels/${encodeURIComponent(key)}/publish`, {
+          method: 'POST',
+          headers: { 'Content-Type': 'application/json' },
+          body: JSON.stringify({ payload }),
+          signal,
+        }),
+      );
     } catch (err) {
       console.error('publish error', err);
       return;

@@ -1,5 +1,6 @@
 // The list read shared by the device, transfer, channel and mesh stores.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { READ_TIMEOUT_MS } from '../agent/request';
 import { useChannelStore } from './channelStore';
 import { useDeviceStore } from './deviceStore';
 import { useMeshStore } from './meshStore';
@@ -28,8 +29,8 @@ describe.each(LISTS)('the %s list read', (field, store, path, member) => {
   ])('accepts %s', async (_name, body, expected) => {
     const fake = stubFetch(reply(200, body));
     await store.getState().fetch();
-    expect(fake).toHaveBeenCalledWith(`http://localhost:9002${path}`);
-    expect(fake.mock.calls[0]).toHaveLength(1);
+    // No options but the signal that ends the read in time.
+    expect(fake).toHaveBeenCalledWith(`http://localhost:9002${path}`, { signal: expect.any(AbortSignal) });
     expect(store.getState()[field]).toEqual(expected);
     expect(store.getState().loading).toBe(false);
     expect(store.getState().error).toBeNull();
@@ -72,32 +73,65 @@ describe('the mesh topology read', () => {
   });
 });
 
-describe('overlapping reads', () => {
-  it('let the first to finish clear loading and the last to finish decide the list', async () => {
-    const slow = deferred<Response>();
-    const fast = deferred<Response>();
-    stubFetch(slow.promise, fast.promise);
+describe('one read at a time', () => {
+  it('sends no second request while one is out, then one more for every call made meanwhile', async () => {
+    const first = deferred<Response>();
+    const fake = stubFetch(first.promise, reply(200, [{ id: 'new' }]));
     const { fetch } = useDeviceStore.getState();
-    const older = fetch();
-    const newer = fetch();
+    const done: string[] = [];
+    const older = fetch().then(() => done.push('older'));
+    const calls = [fetch(), fetch(), fetch()].map((call, i) => call.then(() => done.push(`call ${i}`)));
+    expect(fake).toHaveBeenCalledTimes(1);
 
-    fast.resolve(reply(200, [{ id: 'new' }]));
-    await newer;
-    expect(useDeviceStore.getState()).toMatchObject({ loading: false, devices: [{ id: 'new' }] });
-
-    slow.resolve(reply(200, [{ id: 'old' }]));
+    first.resolve(reply(200, [{ id: 'old' }]));
     await older;
-    expect(useDeviceStore.getState().devices).toEqual([{ id: 'old' }]);
+    await vi.waitFor(() => expect(fake).toHaveBeenCalledTimes(2));
+    expect(useDeviceStore.getState().loading).toBe(true);
+    await Promise.all(calls);
+    // Every later call waited for a read that started after it: the newer list stands.
+    expect(done).toEqual(['older', 'call 0', 'call 1', 'call 2']);
+    expect(useDeviceStore.getState()).toMatchObject({ devices: [{ id: 'new' }], loading: false });
+    expect(fake).toHaveBeenCalledTimes(2);
   });
+});
 
-  it('can leave a failure beside a list that a later success delivered', async () => {
-    const failing = deferred<Response>();
-    stubFetch(failing.promise, reply(200, ITEMS));
+describe('a read the agent does not finish', () => {
+  afterEach(() => vi.useRealTimers());
+
+  const never = () => new Promise<Response>(() => {});
+  // The reply's head arrives, its body never ends.
+  const trickling = () =>
+    new Response(new ReadableStream({ start: (body) => body.enqueue(new TextEncoder().encode('[{"id"')) }), { status: 200 });
+
+  it.each([
+    ['no reply at all', never],
+    ['a body that never ends', async () => trickling()],
+  ])('fails with a time-out on %s, keeps the list and lets the next read out', async (_name, stall) => {
+    vi.useFakeTimers();
+    useDeviceStore.setState({ devices: ITEMS });
+    const signals: AbortSignal[] = [];
+    const fake = vi.fn((_url: string, init: RequestInit) => {
+      signals.push(init.signal!);
+      return fake.mock.calls.length === 1 ? stall() : Promise.resolve(reply(200, [{ id: 'fresh' }]));
+    });
+    vi.stubGlobal('fetch', fake);
     const { fetch } = useDeviceStore.getState();
-    const first = fetch();
+
+    const stalled = fetch();
+    await vi.advanceTimersByTimeAsync(READ_TIMEOUT_MS - 1);
+    expect(useDeviceStore.getState().loading).toBe(true);
+    await vi.advanceTimersByTimeAsync(1);
+    await stalled;
+    expect(useDeviceStore.getState()).toMatchObject({
+      devices: ITEMS,
+      loading: false,
+      error: 'Timed out: the agent did not answer within 4 s',
+    });
+    // The engine is told to drop the request, which frees its connection.
+    expect(signals[0].aborted).toBe(true);
+
     await fetch();
-    failing.resolve(reply(500));
-    await first;
-    expect(useDeviceStore.getState()).toMatchObject({ devices: ITEMS, error: 'HTTP 500' });
+    expect(fake).toHaveBeenCalledTimes(2);
+    expect(useDeviceStore.getState()).toMatchObject({ devices: [{ id: 'fresh' }], error: null });
   });
 });

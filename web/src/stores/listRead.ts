@@ -1,17 +1,55 @@
-// The agent reads that the stores share: one JSON GET with its failure texts, and the list read
-// that the four list stores use as their `fetch`.
+// The agent reads that the stores share: one JSON GET with its time-out and failure texts, one
+// read of a path at a time, and the list read that the four list stores use as their `fetch`.
 import { AGENT_HTTP } from '../agent/base';
+import { READ_TIMEOUT_MS, withTimeout } from '../agent/request';
 
 /** The text a failed request leaves in a store: the error's own message where it has one. */
 export function failureText(err: unknown): string {
   return err instanceof Error ? err.message : String(err);
 }
 
-/** GET a path of the agent with no options of its own; a non-2xx reply fails with "HTTP <code>". */
-export async function getJson(path: string): Promise<unknown> {
-  const reply = await fetch(AGENT_HTTP + path);
-  if (!reply.ok) throw new Error(`HTTP ${reply.status}`);
-  return reply.json();
+/**
+ * GET a path of the agent with no options but the abort signal; a non-2xx reply fails with
+ * "HTTP <code>". The time-out covers the body too, so a reply that trickles in fails as well.
+ */
+export function getJson(path: string): Promise<unknown> {
+  return withTimeout(READ_TIMEOUT_MS, async (signal) => {
+    const reply = await fetch(AGENT_HTTP + path, { signal });
+    if (!reply.ok) throw new Error(`HTTP ${reply.status}`);
+    return reply.json();
+  });
+}
+
+/**
+ * Lets one run of `read` be out at a time. A call while one is out is answered by the one more
+ * run that starts when it ends, shared by every call made meanwhile: each caller gets a read that
+ * started after its call, and a storm of calls costs two reads, not one per call.
+ */
+export function oneAtATime(read: () => Promise<void>): () => Promise<void> {
+  let out = false;
+  let queued: { promise: Promise<void>; begin: (run: Promise<void>) => void } | null = null;
+  const start = (): Promise<void> => {
+    out = true;
+    const run = read();
+    // Registered before any caller's own, so the next run is out before a caller can ask again.
+    const after = () => {
+      out = false;
+      const waiting = queued;
+      queued = null;
+      if (waiting) waiting.begin(start());
+    };
+    run.then(after, after);
+    return run;
+  };
+  return () => {
+    if (!out) return start();
+    if (queued === null) {
+      let begin!: (run: Promise<void>) => void;
+      const promise = new Promise<void>((resolve) => (begin = resolve));
+      queued = { promise, begin };
+    }
+    return queued.promise;
+  };
 }
 
 /**
@@ -31,8 +69,9 @@ export interface ListState {
 }
 
 /**
- * Builds a store's `fetch`. Reads are not serialised: each one writes its own outcome when it
- * finishes, so the last read to finish decides the field. A `member` of null takes the body whole.
+ * Builds a store's `fetch`: one read of the path at a time (see oneAtATime), so a poll, a Refresh
+ * and a socket event never put a second request to the same path on the wire. A `member` of
+ * null takes the body whole.
  */
 export function listRead<S extends ListState>(
   set: (partial: Partial<S>) => void,
@@ -40,7 +79,7 @@ export function listRead<S extends ListState>(
   field: keyof S,
   member: string | null,
 ): () => Promise<void> {
-  return async () => {
+  return oneAtATime(async () => {
     set({ loading: true, error: null } as Partial<S>);
     let outcome: Partial<S>;
     try {
@@ -52,5 +91,5 @@ export function listRead<S extends ListState>(
     }
     // Outside the try, so that a throwing subscriber cannot turn a success into a second update.
     set(outcome);
-  };
+  });
 }

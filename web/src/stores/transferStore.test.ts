@@ -1,5 +1,6 @@
 // Sending one file to a device, and the re-read that follows.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { uploadTimeoutMs } from '../agent/request';
 import { useTransferStore } from './transferStore';
 import { deferred, reply, resetStores, stubFetch } from './testing';
 
@@ -7,7 +8,10 @@ const transfers = () => useTransferStore.getState();
 const file = () => new File(['hello'], 'notes.txt', { type: 'text/plain' });
 
 beforeEach(resetStores);
-afterEach(() => vi.unstubAllGlobals());
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
 
 describe('sendFile', () => {
   it('posts the file then the device id as multipart, with no headers of its own', async () => {
@@ -15,7 +19,7 @@ describe('sendFile', () => {
     await transfers().sendFile(file(), 'dev-9');
     const [url, init] = fake.mock.calls[0] as [string, RequestInit];
     expect(url).toBe('http://localhost:9002/api/transfers/send');
-    expect(Object.keys(init)).toEqual(['method', 'body']);
+    expect(Object.keys(init)).toEqual(['method', 'body', 'signal']);
     expect(init.method).toBe('POST');
     const form = init.body as FormData;
     expect([...form.keys()]).toEqual(['file', 'target_device_id']);
@@ -34,6 +38,16 @@ describe('sendFile', () => {
     await sending;
     expect(result).toEqual({ ok: true });
     expect(transfers()).toMatchObject({ transfers: [{ id: 't1' }], loading: false });
+  });
+
+  it('gives up on an upload the agent does not take in a minute and a second per MiB', async () => {
+    vi.useFakeTimers();
+    stubFetch(new Promise<Response>(() => {}));
+    const big = new File([new Uint8Array(3 * 2 ** 20 + 1)], 'big.bin');
+    expect(uploadTimeoutMs(big.size)).toBe(64_000);
+    const sending = transfers().sendFile(big, 'dev-9');
+    await vi.advanceTimersByTimeAsync(64_000);
+    expect(await sending).toEqual({ ok: false, error: 'Timed out: the agent did not answer within 64 s' });
   });
 
   it('stays ok when the re-read fails', async () => {
@@ -58,7 +72,7 @@ describe('refresh and the target device', () => {
     const list = deferred<Response>();
     const fake = stubFetch(list.promise);
     expect(transfers().refresh()).toBeUndefined();
-    expect(fake).toHaveBeenCalledWith('http://localhost:9002/api/transfers');
+    expect(fake).toHaveBeenCalledWith('http://localhost:9002/api/transfers', { signal: expect.any(AbortSignal) });
     expect(transfers().loading).toBe(true);
     list.resolve(reply(200, [{ id: 't2' }]));
     await vi.waitFor(() => expect(transfers().transfers).toEqual([{ id: 't2' }]));

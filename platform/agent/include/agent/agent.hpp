@@ -16,6 +16,7 @@
 #include "agent/agent_state.hpp"
 #include "agent/control_api.hpp"
 #include "agent/discovery_file.hpp"
+#include "agent/flood.hpp"
 #include "agent/listener.hpp"
 #include "agent/options.hpp"
 #include "agent/request_log.hpp"
@@ -52,6 +53,7 @@ class Agent {
   RouteOverrides m_overrides;
   RequestLog m_log;
   SocketHub m_hub;
+  Flood m_flood;
   Router m_router;
   ControlApi m_control;
   std::shared_ptr<Listener> m_listener;

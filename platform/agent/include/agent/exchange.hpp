@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,7 +25,15 @@ struct Reply {
   std::string content_type = "application/json";
   std::string body;
   std::chrono::milliseconds delay{0};
+  // Above zero: the head goes out at once, then the body one byte per this interval.
+  std::chrono::milliseconds trickle{0};
   std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// What the agent does with a request to open an event socket.
+struct SocketAnswer {
+  std::optional<Reply> refusal;        // answered with this instead of the upgrade
+  std::chrono::milliseconds delay{0};  // the upgrade is answered only after this long
 };
 
 Reply json_reply(unsigned status, std::string body);

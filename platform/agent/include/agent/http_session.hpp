@@ -1,11 +1,14 @@
 // One HTTP connection: reads requests within the size limits, answers each through its
-// service (after the reply's delay), and hands WebSocket upgrades to the service's hub.
+// service (after the reply's delay, its body trickled when asked), and hands WebSocket upgrades
+// to the service's hub.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -37,6 +40,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void on_delay(boost::beast::error_code error);
   void do_write();
   void on_write(boost::beast::error_code error, std::size_t bytes);
+  void do_trickle();
+  void on_trickle(boost::beast::error_code error, std::size_t bytes);
+  void on_trickle_pause(boost::beast::error_code error);
+  void do_upgrade();
   void do_close();
   void do_drain();
   void on_drain(boost::beast::error_code error, std::size_t bytes);
@@ -45,6 +52,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   boost::beast::flat_buffer m_buffer;
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> m_parser;
   boost::beast::http::response<boost::beast::http::string_body> m_response;
+  boost::beast::http::request<boost::beast::http::string_body> m_upgrade;
+  std::chrono::milliseconds m_trickle{0};
+  std::string m_trickled;  // the whole reply as bytes, while it trickles out
+  std::size_t m_trickled_sent = 0;
   boost::asio::steady_timer m_delay;
   Service& m_service;
   std::array<char, 64 * 1024> m_discard{};

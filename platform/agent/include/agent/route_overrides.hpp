@@ -22,10 +22,12 @@ struct RouteOverride {
   std::optional<std::string> body;
   std::optional<std::string> content_type;
   std::chrono::milliseconds delay{0};
+  std::chrono::milliseconds trickle{0};
 };
 
 // {"method", "path", "status", "body" (a text is sent as it is, anything else as JSON),
-//  "content_type", "delay_ms"}; only "path" is required.
+//  "content_type", "delay_ms", "trickle_ms"}; only "path" is required. On the event socket's
+// path a delay holds the handshake back.
 std::expected<RouteOverride, std::string> parse_route_override(const nlohmann::json& spec);
 
 class RouteOverrides {

@@ -20,7 +20,7 @@ class Router : public Service {
          SocketHub& hub, std::filesystem::path upload_dir);
 
   Reply handle(const Request& request) override;
-  std::optional<Reply> check_socket(const Request& request) override;
+  SocketAnswer check_socket(const Request& request) override;
   SocketHub* hub() override { return &m_hub; }
 
  private:

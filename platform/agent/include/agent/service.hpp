@@ -13,8 +13,9 @@ class Service {
  public:
   virtual ~Service() = default;
   virtual Reply handle(const Request& request) = 0;
-  // A request to open a WebSocket: a refusal, or nothing when it may open and join hub().
-  virtual std::optional<Reply> check_socket(const Request& request) = 0;
+  // A request to open a WebSocket: a refusal, or when (at once, or after a delay) it may open
+  // and join hub().
+  virtual SocketAnswer check_socket(const Request& request) = 0;
   virtual SocketHub* hub() = 0;
 };
 

@@ -1,6 +1,7 @@
 // The left panel of the Channels view: the channel list with unread counts and the create row.
 import { useState, type KeyboardEvent } from 'react';
 import { AGENT_HTTP } from '../../agent/base';
+import { POST_TIMEOUT_MS, withTimeout } from '../../agent/request';
 import { listKeys } from '../../lib/display';
 import { useChannelStore } from '../../stores/channelStore';
 import { channelKey, channelLabel, unreadCount } from './channelModel';
@@ -8,11 +9,14 @@ import { styles } from './channelsStyles';
 
 async function createChannel(name: string): Promise<void> {
   try {
-    await fetch(`${AGENT_HTTP}/api/channels`, {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ name }),
-    });
+    await withTimeout(POST_TIMEOUT_MS, (signal) =>
+      fetch(`${AGENT_HTTP}/api/channels`, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ name }),
+        signal,
+      }),
+    );
   } catch {
     // A channel that could not be created simply does not show up in the next list.
   }

@@ -1,7 +1,8 @@
 // The Channels page against the channel store and a faked agent: list, badges, create, feed, publish.
-import { act, render, screen, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
+import { POST_TIMEOUT_MS } from '../../agent/request';
 import { emptyMessages, useChannelStore, type ChannelMessage } from '../../stores/channelStore';
 import { ChannelsView } from './ChannelsView';
 import { MessageCard } from './MessageCard';
@@ -22,7 +23,10 @@ function setChannels(state: object) {
 }
 
 beforeEach(() => useChannelStore.setState({ ...initial, messages: emptyMessages() }, true));
-afterEach(() => vi.unstubAllGlobals());
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
 
 describe('publish payload', () => {
   it.each([
@@ -97,9 +101,24 @@ describe('channel list', () => {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
       body: JSON.stringify({ name: 'news' }),
+      signal: expect.any(AbortSignal),
     });
     expect(screen.queryByPlaceholderText('channel-name')).not.toBeInTheDocument();
     expect(fetchList).toHaveBeenCalledTimes(2);
+  });
+
+  it('closes the create row when the agent does not answer the creation within 10 s', async () => {
+    vi.useFakeTimers();
+    vi.stubGlobal('fetch', vi.fn(() => new Promise<Response>(() => {})));
+    setChannels({});
+    render(<ChannelsView />);
+    fireEvent.click(screen.getByRole('button', { name: '+' }));
+    fireEvent.change(screen.getByPlaceholderText('channel-name'), { target: { value: 'news' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Create' }));
+    await act(() => vi.advanceTimersByTimeAsync(POST_TIMEOUT_MS - 1));
+    expect(screen.getByPlaceholderText('channel-name')).toBeInTheDocument();
+    await act(() => vi.advanceTimersByTimeAsync(1));
+    expect(screen.queryByPlaceholderText('channel-name')).not.toBeInTheDocument();
   });
 });
 

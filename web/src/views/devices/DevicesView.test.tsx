@@ -128,7 +128,7 @@ describe('DevicesView', () => {
     await act(async () => vi.advanceTimersByTime(10_000));
     expect(screen.queryByRole('alert')).toBeNull();
     expect(fetchMock).toHaveBeenCalledTimes(3);
-    expect(fetchMock).toHaveBeenLastCalledWith('http://localhost:9002/api/devices');
+    expect(fetchMock).toHaveBeenLastCalledWith('http://localhost:9002/api/devices', { signal: expect.any(AbortSignal) });
 
     view.unmount();
     await act(async () => vi.advanceTimersByTime(30_000));

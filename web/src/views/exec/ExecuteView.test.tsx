@@ -4,7 +4,9 @@ import userEvent from '@testing-library/user-event';
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useDeviceStore, type DeviceRecord } from '../../stores/deviceStore';
+import { EXEC_TIMEOUT_MS } from '../../agent/request';
 import { ExecuteView } from './ExecuteView';
+import { runCommand } from './runCommand';
 import { browseHistory, EXEC_HISTORY_KEY, loadExecHistory, saveExecHistory, withCommand } from './execHistory';
 
 const initial = useDeviceStore.getState();
@@ -29,7 +31,10 @@ beforeEach(() => {
   useDeviceStore.setState(initial, true);
   localStorage.clear();
 });
-afterEach(() => vi.unstubAllGlobals());
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
 
 describe('command history', () => {
   it.each([
@@ -111,6 +116,7 @@ describe('ExecuteView', () => {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
       body: '{"device_id":"d1","command":"uname -a"}',
+      signal: expect.any(AbortSignal),
     });
     expect(await screen.findByRole('button', { name: 'Run' })).toBeDisabled();
     expect(lines()).toEqual([['info', '❯\u00a0$ uname -a'], ...expected]);
@@ -155,5 +161,13 @@ describe('ExecuteView', () => {
     answer(Response.json({ stdout: 'done' }));
     expect(await screen.findByText('done')).toBeInTheDocument();
     expect(input).toBeEnabled();
+  });
+
+  it('gives up on a command the agent never answers after five minutes', async () => {
+    vi.useFakeTimers();
+    vi.stubGlobal('fetch', vi.fn(() => new Promise<Response>(() => {})));
+    const outcome = runCommand('d1', 'make world');
+    await vi.advanceTimersByTimeAsync(EXEC_TIMEOUT_MS);
+    expect(await outcome).toEqual([{ type: 'error', text: 'Failed to reach agent: Timed out: the agent did not answer within 300 s' }]);
   });
 });
