@@ -57,11 +57,14 @@ export function messageSender(message: Record<string, unknown>): string {
   return shownText(from, 'Remote');
 }
 
+// One formatter for every card: building one per call costs more than the rest of a card's drawing.
+const hoursAndMinutes = new Intl.DateTimeFormat([], { hour: '2-digit', minute: '2-digit' });
+
 /** Hours and minutes in the user's own format; a time that does not read as a date shows nothing. */
 export function messageTime(message: unknown): string | undefined {
   const value = readMessage(message).sentAt;
   if (value === undefined) return undefined;
   const date = new Date(typeof value === 'number' || typeof value === 'string' ? value : NaN);
   if (Number.isNaN(date.getTime())) return undefined;
-  return date.toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' });
+  return hoursAndMinutes.format(date);
 }
