@@ -20,6 +20,8 @@ export default defineConfig({
     assetsDir: 'assets',
     // One script and one stylesheet: the host embeds the release folder as it stands.
     cssCodeSplit: false,
+    // With one script there is nothing to preload, so the page carries no preload polyfill.
+    modulePreload: { polyfill: false },
     rolldownOptions: {
       output: {
         entryFileNames: 'assets/index-[hash:8].js',
