@@ -10,7 +10,9 @@ const reactRouterRelease = fileURLToPath(
 );
 
 export default defineConfig({
-  plugins: [react()],
+  // Elements are made through local names of React's element functions (src/lib/jsx): called as
+  // members of the CommonJS runtime, every element would cost a `(0,x.jsx)` in the script.
+  plugins: [react({ jsxImportSource: '/src/lib/jsx' })],
   resolve: { alias: { 'react-router': reactRouterRelease } },
   // The development build of the host loads the page from exactly this address.
   server: { port: 1420, strictPort: true },
