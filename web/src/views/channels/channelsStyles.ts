@@ -1,5 +1,6 @@
 // Layout styles of the Channels view; colours and fonts come from the design tokens.
 import type { CSSProperties } from 'react';
+import { oneLine, smallCaps, spreadRow } from '../../lib/layoutStyles';
 
 const panel: CSSProperties = {
   background: 'var(--bg-surface)',
@@ -24,19 +25,11 @@ export const styles = {
   layout: { flex: 1, minHeight: 0, display: 'flex', gap: 16 },
   channelPanel: { ...panel, width: 200, minWidth: 200 },
   channelHeader: {
-    display: 'flex',
-    alignItems: 'center',
-    justifyContent: 'space-between',
+    ...spreadRow,
     padding: '12px 14px 10px',
     borderBottom: '1px solid var(--border)',
   },
-  channelTitle: {
-    fontSize: 11,
-    fontWeight: 600,
-    color: 'var(--text-muted)',
-    textTransform: 'uppercase',
-    letterSpacing: '0.08em',
-  },
+  channelTitle: smallCaps,
   createRow: {
     display: 'flex',
     flexDirection: 'column',
@@ -71,7 +64,7 @@ export const styles = {
   },
   channelItemActive: { background: 'var(--accent-dim)', color: 'var(--text-accent)' },
   channelHash: { color: 'var(--text-muted)', fontWeight: 600, flexShrink: 0 },
-  channelName: { flex: 1, whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis' },
+  channelName: { flex: 1, ...oneLine },
   unreadBadge: {
     background: 'var(--accent)',
     color: '#fff',

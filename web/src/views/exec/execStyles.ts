@@ -1,5 +1,6 @@
 // Layout styles of the Execute view; colours and fonts come from the design tokens.
 import type { CSSProperties } from 'react';
+import { smallCaps, spreadRow } from '../../lib/layoutStyles';
 
 export const styles = {
   page: { height: '100%', display: 'flex', flexDirection: 'column', maxWidth: 960 },
@@ -28,20 +29,12 @@ export const styles = {
     minHeight: 300,
   },
   terminalHeader: {
-    display: 'flex',
-    alignItems: 'center',
-    justifyContent: 'space-between',
+    ...spreadRow,
     padding: '10px 16px',
     background: 'var(--bg-surface)',
     borderBottom: '1px solid var(--border)',
   },
-  terminalTitle: {
-    fontSize: 11,
-    fontWeight: 600,
-    color: 'var(--text-muted)',
-    textTransform: 'uppercase',
-    letterSpacing: '0.08em',
-  },
+  terminalTitle: smallCaps,
   terminalActions: { display: 'flex', gap: 8, alignItems: 'center' },
   histHint: { fontSize: 11, color: 'var(--text-muted)', fontFamily: 'var(--font-mono)' },
   outputArea: {

@@ -1,17 +1,10 @@
 // Layout styles of the Mesh view; colours and fonts come from the design tokens.
 import type { CSSProperties } from 'react';
-
-const panelTitle: CSSProperties = {
-  fontSize: 11,
-  fontWeight: 600,
-  color: 'var(--text-muted)',
-  textTransform: 'uppercase',
-  letterSpacing: '0.08em',
-};
+import { oneLine, smallCaps, spreadRow } from '../../lib/layoutStyles';
 
 export const styles = {
   page: { height: '100%', display: 'flex', flexDirection: 'column', maxWidth: 1100 },
-  header: { display: 'flex', justifyContent: 'space-between', alignItems: 'center' },
+  header: spreadRow,
   layout: { flex: 1, minHeight: 0, display: 'flex', gap: 16 },
   graphContainer: {
     flex: 1,
@@ -34,7 +27,7 @@ export const styles = {
     padding: 16,
     overflowY: 'auto',
   },
-  statsPanelTitle: { ...panelTitle, marginBottom: 12 },
+  statsPanelTitle: { ...smallCaps, marginBottom: 12 },
   noNodes: { fontSize: 12, color: 'var(--text-muted)', padding: '12px 0' },
   nodeList: { display: 'flex', flexDirection: 'column', gap: 10 },
   nodeItem: {
@@ -51,9 +44,7 @@ export const styles = {
     fontSize: 12,
     fontWeight: 600,
     color: 'var(--text-primary)',
-    whiteSpace: 'nowrap',
-    overflow: 'hidden',
-    textOverflow: 'ellipsis',
+    ...oneLine,
   },
   nodeItemMeta: {
     paddingLeft: 16,

@@ -1,9 +1,10 @@
 // Layout styles of the Settings view; colours and fonts come from the design tokens.
 import type { CSSProperties } from 'react';
+import { smallCaps, spreadRow } from '../../lib/layoutStyles';
 
 export const styles = {
   page: { maxWidth: 640 },
-  header: { display: 'flex', alignItems: 'center', justifyContent: 'space-between' },
+  header: spreadRow,
   sections: { display: 'flex', flexDirection: 'column', gap: 20 },
   section: {
     background: 'var(--bg-surface)',
@@ -12,19 +13,14 @@ export const styles = {
     overflow: 'hidden',
   },
   sectionTitle: {
+    ...smallCaps,
     fontSize: 12,
-    fontWeight: 600,
-    color: 'var(--text-muted)',
-    textTransform: 'uppercase',
-    letterSpacing: '0.08em',
     padding: '12px 16px 10px',
     borderBottom: '1px solid var(--border)',
   },
   sectionBody: { display: 'flex', flexDirection: 'column' },
   row: {
-    display: 'flex',
-    alignItems: 'center',
-    justifyContent: 'space-between',
+    ...spreadRow,
     padding: '11px 16px',
     borderBottom: '1px solid var(--border-subtle)',
     gap: 16,
