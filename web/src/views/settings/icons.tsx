@@ -1,6 +1,6 @@
 // The Settings view's icons, drawn in the current text colour.
 import { LineIcon } from '../../lib/LineIcon';
-import { styles } from './settingsStyles';
+import * as styles from './settingsStyles';
 
 export function CopyIcon() {
   return (
