@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const agent::Request request = agent::to_request(message);
   std::optional<agent::Reply> reply;
   if (boost::beast::websocket::is_upgrade(message)) {
-    reply = router.check_socket(request);
+    reply = router.check_socket(request).refusal;
     if (!reply) return 0;
   } else {
     reply = router.handle(request);
