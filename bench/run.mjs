@@ -271,8 +271,13 @@ function bundle() {
   const floor = assetFiles(floorDist, '.js');
   const css = assetFiles(dist, '.css');
   const bytes = (v) => `${Math.round(v).toLocaleString('en-US')} B`;
+  // The goal holds against the floor as Vite builds it by default; the floor built with the page's
+  // settings shows what the page's own code costs.
+  const floorLikePage = assetFiles(path.join(ROOT, 'bench/deps-floor/dist-page'), '.js');
   rows.push({ figure: 'Bundle: script, raw', value: script.length, baseline: floor.length, against: 'dependency floor', fmt: bytes, goal: 1.1 });
+  rows.push({ figure: 'Bundle: script, raw', value: script.length, baseline: floorLikePage.length, against: "floor, page's settings", fmt: bytes, goal: null });
   rows.push({ figure: 'Bundle: script, Brotli 11', value: brotli(script), baseline: brotli(floor), against: 'dependency floor', fmt: bytes, goal: 1.1 });
+  rows.push({ figure: 'Bundle: script, Brotli 11', value: brotli(script), baseline: brotli(floorLikePage), against: "floor, page's settings", fmt: bytes, goal: null });
   rows.push({ figure: 'Bundle: stylesheet, raw', value: css.length, baseline: 4809, against: 'reference', fmt: bytes, goal: 1, strict: true });
   rows.push({ figure: 'Bundle: stylesheet, Brotli 11', value: brotli(css), baseline: 1480, against: 'reference', fmt: bytes, goal: 1, strict: true });
   const sizes = spawnSync(BIN.assetSizes, { encoding: 'utf8' });

@@ -1,9 +1,19 @@
 // Build and test settings of the dashboard page.
+import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 
+// React Router's package leads every import to its build with development warnings; the one beside
+// it without them is the same code otherwise.
+const reactRouterRelease = fileURLToPath(
+  new URL('./node_modules/react-router/dist/production/index.mjs', import.meta.url),
+);
+
 export default defineConfig({
-  plugins: [react()],
+  // Elements are made through local names of React's element functions (src/lib/jsx): called as
+  // members of the CommonJS runtime, every element would cost a `(0,x.jsx)` in the script.
+  plugins: [react({ jsxImportSource: '/src/lib/jsx' })],
+  resolve: { alias: { 'react-router': reactRouterRelease } },
   // The development build of the host loads the page from exactly this address.
   server: { port: 1420, strictPort: true },
   build: {
@@ -12,6 +22,8 @@ export default defineConfig({
     assetsDir: 'assets',
     // One script and one stylesheet: the host embeds the release folder as it stands.
     cssCodeSplit: false,
+    // With one script there is nothing to preload, so the page carries no preload polyfill.
+    modulePreload: { polyfill: false },
     rolldownOptions: {
       output: {
         entryFileNames: 'assets/index-[hash:8].js',

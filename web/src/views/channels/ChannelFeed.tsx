@@ -3,7 +3,7 @@ import { memo, useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { useChannelStore, type ChannelMessage } from '../../stores/channelStore';
 import { MessageCard } from './MessageCard';
 import { publishLabel, publishPayload } from './channelModel';
-import { styles } from './channelsStyles';
+import * as styles from './channelsStyles';
 
 const NO_MESSAGES: ChannelMessage[] = [];
 const RUN = 100;

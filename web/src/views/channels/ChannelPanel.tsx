@@ -5,7 +5,7 @@ import { POST_TIMEOUT_MS, withTimeout } from '../../agent/request';
 import { listKeys } from '../../lib/display';
 import { useChannelStore } from '../../stores/channelStore';
 import { channelKey, channelLabel, unreadCount } from './channelModel';
-import { styles } from './channelsStyles';
+import * as styles from './channelsStyles';
 
 async function createChannel(name: string): Promise<void> {
   try {

@@ -3,7 +3,7 @@ import { usePoll } from '../../lib/usePoll';
 import { useChannelStore } from '../../stores/channelStore';
 import { ChannelFeed } from './ChannelFeed';
 import { ChannelPanel } from './ChannelPanel';
-import { styles } from './channelsStyles';
+import * as styles from './channelsStyles';
 
 const POLL_MS = 15_000;
 

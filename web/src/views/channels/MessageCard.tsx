@@ -2,7 +2,7 @@
 import { memo } from 'react';
 import type { ChannelMessage } from '../../stores/channelStore';
 import { messageBody, messageSender, messageTime } from './channelModel';
-import { styles } from './channelsStyles';
+import * as styles from './channelsStyles';
 
 // Memoised: a long feed re-renders only the card that was appended.
 export const MessageCard = memo(function MessageCard({ msg }: { msg: ChannelMessage }) {

@@ -2,6 +2,7 @@
 import { memo, type CSSProperties } from 'react';
 import { DEVICE_KEYS, isOnline, pick } from '../../agent/records';
 import { sameFields, shownText } from '../../lib/display';
+import { oneLine, spreadRow } from '../../lib/layoutStyles';
 import { formatTimeAgo } from './formatTimeAgo';
 import { OsBadge } from './OsBadge';
 import { TerminalIcon, UploadIcon } from './icons';
@@ -13,20 +14,18 @@ const styles = {
   card: { display: 'flex', flexDirection: 'column', gap: 10, contentVisibility: 'auto', containIntrinsicSize: 'auto 129px' },
   // A windowed grid draws only cards near the screen and measures them, so they lay out for real.
   windowedCard: { display: 'flex', flexDirection: 'column', gap: 10 },
-  titleRow: { display: 'flex', alignItems: 'center', justifyContent: 'space-between' },
+  titleRow: spreadRow,
   titleLeft: { display: 'flex', alignItems: 'center', gap: 8, minWidth: 0 },
   dot: { flexShrink: 0 },
   name: {
-    fontSize: 14, fontWeight: 600, color: 'var(--text-primary)',
-    whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis',
+    fontSize: 14, fontWeight: 600, color: 'var(--text-primary)', ...oneLine,
   },
   ipRow: {
-    display: 'flex', alignItems: 'center', justifyContent: 'space-between',
-    background: 'var(--bg-base)', borderRadius: 6, padding: '6px 10px',
+    ...spreadRow, background: 'var(--bg-base)', borderRadius: 6, padding: '6px 10px',
   },
   ipLabel: { fontSize: 11, color: 'var(--text-muted)' },
   ipValue: { fontFamily: 'var(--font-mono)', fontSize: 12 },
-  metaRow: { display: 'flex', alignItems: 'center', justifyContent: 'space-between' },
+  metaRow: spreadRow,
   lastSeen: { fontSize: 11, color: 'var(--text-muted)' },
   actions: { display: 'flex', gap: 8 },
 } satisfies Record<string, CSSProperties>;

@@ -2,6 +2,7 @@
 import { useCallback, type CSSProperties } from 'react';
 import { useNavigate } from 'react-router';
 import { DEVICE_KEYS, isOnline, pick } from '../../agent/records';
+import { smallCaps, spreadRow } from '../../lib/layoutStyles';
 import { usePoll } from '../../lib/usePoll';
 import { useDeviceStore } from '../../stores/deviceStore';
 import { DeviceGrid } from './DeviceGrid';
@@ -11,7 +12,7 @@ const POLL_MS = 10_000;
 
 const styles = {
   page: { maxWidth: 960 },
-  header: { display: 'flex', alignItems: 'center', justifyContent: 'space-between' },
+  header: spreadRow,
   banner: {
     display: 'flex', alignItems: 'center', gap: 8, background: 'var(--error-dim)',
     border: '1px solid var(--error)', borderRadius: 8, padding: '10px 14px',
@@ -22,10 +23,7 @@ const styles = {
     borderRadius: '50%', animation: 'spin 0.8s linear infinite',
   },
   section: { marginBottom: 28 },
-  sectionLabel: {
-    fontSize: 11, fontWeight: 600, color: 'var(--text-muted)', textTransform: 'uppercase',
-    letterSpacing: '0.08em', marginBottom: 12,
-  },
+  sectionLabel: { ...smallCaps, marginBottom: 12 },
 } satisfies Record<string, CSSProperties>;
 
 function DeviceSection({ label, devices, onExec, onTransfer }: {

@@ -6,7 +6,7 @@ import { asText, listKeys, shownText } from '../../lib/display';
 import { useDeviceStore } from '../../stores/deviceStore';
 import { OutputLine, type OutputLineData } from './OutputLine';
 import { browseHistory, loadExecHistory, saveExecHistory, withCommand } from './execHistory';
-import { styles } from './execStyles';
+import * as styles from './execStyles';
 import { runCommand } from './runCommand';
 
 interface DeviceOption {

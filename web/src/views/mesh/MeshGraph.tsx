@@ -1,7 +1,7 @@
 // The mesh drawing: nodes on a ring, a link between every two online nodes, sized to its container.
 import { memo, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { linkFreshness, linkPairs, ringPositions, shortName, type MeshNodeView, type Point } from './meshModel';
-import { styles } from './meshStyles';
+import * as styles from './meshStyles';
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
 const FRESH: [string, string][] = [

@@ -1,6 +1,6 @@
 // The key to the mesh drawing's link and node styles.
 import type { ReactNode } from 'react';
-import { styles } from './meshStyles';
+import * as styles from './meshStyles';
 
 const linkSwatch = (stroke: string, strokeWidth: number, strokeDasharray?: string) => (
   <svg width={24} height={4}>

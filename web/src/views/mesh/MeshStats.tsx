@@ -2,7 +2,7 @@
 import { memo } from 'react';
 import { formatSize } from '../../lib/formatSize';
 import type { MeshNodeView } from './meshModel';
-import { styles } from './meshStyles';
+import * as styles from './meshStyles';
 
 // Memoised: a store change that leaves the node list alone (a read starting) skips the panel.
 export const MeshStats = memo(function MeshStats({ nodes }: { nodes: MeshNodeView[] }) {

@@ -6,7 +6,7 @@ import { MeshGraph } from './MeshGraph';
 import { MeshLegend } from './MeshLegend';
 import { MeshStats } from './MeshStats';
 import { describeNodes, handshakeAges, topologyNodes, type MeshNodeView } from './meshModel';
-import { styles } from './meshStyles';
+import * as styles from './meshStyles';
 
 const POLL_MS = 15_000;
 

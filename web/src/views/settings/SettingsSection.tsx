@@ -2,7 +2,7 @@
 import type { ReactNode } from 'react';
 import { clipText } from '../../lib/display';
 import { CopyIcon } from './icons';
-import { styles } from './settingsStyles';
+import * as styles from './settingsStyles';
 
 export function SettingsSection({ title, children }: { title: string; children: ReactNode }) {
   return (

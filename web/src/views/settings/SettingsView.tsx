@@ -7,7 +7,7 @@ import { useAgentStore } from '../../stores/agentStore';
 import { ExternalLinkIcon } from './icons';
 import { maskToken } from './maskToken';
 import { SettingsRow, SettingsSection } from './SettingsSection';
-import { styles } from './settingsStyles';
+import * as styles from './settingsStyles';
 
 const APP_VERSION = '2.0.0';
 const RUNTIME = 'Casement + React 19';

@@ -1,6 +1,7 @@
 // Where files are gathered for sending: dropped on the zone or chosen in the file picker.
 import { useRef, useState, type ChangeEvent, type CSSProperties, type DragEvent } from 'react';
 import { formatSize } from '../../lib/formatSize';
+import { oneLine } from '../../lib/layoutStyles';
 import { FileIcon, UploadIcon } from './icons';
 
 const styles = {
@@ -23,8 +24,7 @@ const styles = {
     padding: '8px 12px', border: '1px solid var(--border)',
   },
   name: {
-    flex: 1, fontSize: 13, color: 'var(--text-primary)', whiteSpace: 'nowrap', overflow: 'hidden',
-    textOverflow: 'ellipsis',
+    flex: 1, fontSize: 13, color: 'var(--text-primary)', ...oneLine,
   },
   size: { fontSize: 11, color: 'var(--text-muted)', fontFamily: 'var(--font-mono)', flexShrink: 0 },
   remove: {

@@ -4,6 +4,7 @@ import { readTransfer, TRANSFER_KEYS, pick } from '../../agent/records';
 import { listKeys, sameFields, shownText } from '../../lib/display';
 import { useRowWindow } from '../../lib/useRowWindow';
 import { formatSize } from '../../lib/formatSize';
+import { oneLine, spreadRow } from '../../lib/layoutStyles';
 import { FileIcon } from './icons';
 import { TransferStatusBadge } from './TransferStatusBadge';
 
@@ -16,7 +17,7 @@ const oneShape = () => 0;
 
 const styles = {
   section: { marginTop: 8 },
-  header: { display: 'flex', alignItems: 'center', justifyContent: 'space-between', marginBottom: 12 },
+  header: { ...spreadRow, marginBottom: 12 },
   title: {
     fontSize: 13, fontWeight: 600, color: 'var(--text-secondary)', textTransform: 'uppercase',
     letterSpacing: '0.06em',
@@ -29,8 +30,7 @@ const styles = {
   },
   text: { flex: 1, display: 'flex', flexDirection: 'column', gap: 2, minWidth: 0 },
   name: {
-    fontSize: 13, fontWeight: 500, color: 'var(--text-primary)', whiteSpace: 'nowrap', overflow: 'hidden',
-    textOverflow: 'ellipsis',
+    fontSize: 13, fontWeight: 500, color: 'var(--text-primary)', ...oneLine,
   },
   meta: { fontSize: 11, color: 'var(--text-muted)', fontFamily: 'var(--font-mono)' },
 } satisfies Record<string, CSSProperties>;
