@@ -1,7 +1,8 @@
-// Boots the dashboard: the stores exist and are linked before the first render, then the shell mounts once.
+// Boots the dashboard: the stores exist and are linked and the animation clock runs before the first render, then the shell mounts once.
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './app/App';
+import { startAnimationClock } from './lib/animationClock';
 import { linkChannelStore, linkTransferStore } from './stores/agentStore';
 import { useChannelStore } from './stores/channelStore';
 import './stores/deviceStore';
@@ -11,6 +12,7 @@ import './styles/index.css';
 
 linkChannelStore(() => useChannelStore.getState());
 linkTransferStore(() => useTransferStore.getState());
+startAnimationClock();
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>

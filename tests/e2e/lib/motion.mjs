@@ -12,11 +12,12 @@ export const MOTION_DEVICES = [
   { id: 'd9', name: 'zulu', online: false, virtual_ip: '100.64.0.20', os: 'linux', last_seen: 0 },
 ];
 
-// Each animation on screen: how to bring it up, and which element to crop with what margin.
+// Each animation on screen: how to bring it up (`visit(route)` opens a page), and which element
+// to crop with what margin.
 export const SUBJECTS = {
   glow: {
-    async open(stack) {
-      const page = await stack.open('/devices');
+    async open(stack, visit) {
+      const page = await visit('/devices');
       await page.locator('.status-dot.online').first().waitFor();
       return page;
     },
@@ -24,9 +25,9 @@ export const SUBJECTS = {
     margin: 28,
   },
   'devices-spinner': {
-    async open(stack) {
+    async open(stack, visit) {
       await stack.agent.control.setRoute({ path: '/api/devices', delay_ms: 60_000 });
-      const page = await stack.open('/devices');
+      const page = await visit('/devices');
       await page.getByText('Loading devices...').waitFor();
       return page;
     },
@@ -34,9 +35,9 @@ export const SUBJECTS = {
     margin: 2,
   },
   'execute-spinner': {
-    async open(stack) {
+    async open(stack, visit) {
       await stack.agent.control.setRoute({ path: '/api/exec', delay_ms: 60_000 });
-      const page = await stack.open('/exec');
+      const page = await visit('/exec');
       await page.locator('main select').selectOption('d0');
       await page.getByPlaceholder(/Enter command/).fill('uptime');
       await page.getByRole('button', { name: 'Run' }).click();
@@ -53,7 +54,11 @@ export const SUBJECTS = {
 
 export const MOTION_FIXTURES = path.join(ROOT, 'tests/e2e/fixtures/motion');
 
-/** Every endless animation of the page held at `ms` of its own time, then two frames drawn. */
+/**
+ * Every endless animation of the page held at `ms` of its own time. The engine draws the change at
+ * its own pace (a tenth of a second is ample), which a test's clock that replaces the page's timers
+ * does not hold up.
+ */
 export async function holdAnimationsAt(page, ms) {
   await page.evaluate((t) => {
     for (const animation of document.getAnimations()) {
@@ -62,11 +67,8 @@ export async function holdAnimationsAt(page, ms) {
       animation.currentTime = t;
     }
   }, ms);
-  await nextFrames(page);
+  await page.waitForTimeout(100);
 }
-
-export const nextFrames = (page) =>
-  page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
 
 /** A whole-pixel clip around the element's unrotated box, `margin` pixels wider on every side. */
 export async function clipAround(locator, margin) {
