@@ -1,5 +1,6 @@
 // Boots the dashboard: the stores exist and are linked and the animation clock runs before the first render, then the shell mounts once.
 import { StrictMode } from 'react';
+import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
 import { App } from './app/App';
 import { startAnimationClock } from './lib/animationClock';
@@ -14,8 +15,13 @@ linkChannelStore(() => useChannelStore.getState());
 linkTransferStore(() => useTransferStore.getState());
 startAnimationClock();
 
-createRoot(document.getElementById('root')!).render(
-  <StrictMode>
-    <App />
-  </StrictMode>,
+// The first render is synchronous, so its effects (the first status read, the socket, the redirect
+// to the start page) start right after it instead of waiting for the first picture to be painted.
+const root = createRoot(document.getElementById('root')!);
+flushSync(() =>
+  root.render(
+    <StrictMode>
+      <App />
+    </StrictMode>,
+  ),
 );
