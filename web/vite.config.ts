@@ -1,9 +1,17 @@
 // Build and test settings of the dashboard page.
+import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 
+// React Router's package leads every import to its build with development warnings; the one beside
+// it without them is the same code otherwise.
+const reactRouterRelease = fileURLToPath(
+  new URL('./node_modules/react-router/dist/production/index.mjs', import.meta.url),
+);
+
 export default defineConfig({
   plugins: [react()],
+  resolve: { alias: { 'react-router': reactRouterRelease } },
   // The development build of the host loads the page from exactly this address.
   server: { port: 1420, strictPort: true },
   build: {
