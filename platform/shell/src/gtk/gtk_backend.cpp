@@ -87,14 +87,6 @@ std::string data_folder(const char* base, const std::string& identifier) {
 
 void GtkBackend::run(BackendHost& host) {
   m_host = &host;
-#ifndef CASEMENT_DEVELOPMENT
-  // The web view paints in software (its policy below) and the window shows that picture with
-  // cairo, so GDK has no use for GL. Without this GDK opens the GL driver as it starts to choose
-  // its visuals: software GL and its compiler where there is no GPU, about 130 ms of processor time
-  // before the window opens. Set before GTK starts a thread; a GDK_GL of the user's own stays. The
-  // development build keeps GL for its inspector, whose web view composites.
-  g_setenv("GDK_GL", "disable", FALSE);
-#endif
   gtk_init(nullptr, nullptr);
 
   // The page's local storage outlives the process, under the application's own identifier.
