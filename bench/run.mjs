@@ -17,7 +17,7 @@ import { startAgent } from '../tests/e2e/lib/agent.mjs';
 import { BUILD_DIR, CHROMIUM, ROOT } from '../tests/e2e/lib/paths.mjs';
 import { serveDist } from '../tests/e2e/lib/static-server.mjs';
 import { median, sleep, table } from './lib/figures.mjs';
-import { processTree, runSecondsBetween, threadRunTimes, treeCpuSeconds } from './lib/processes.mjs';
+import { commandName, processTree, runSecondsBetween, threadRunTimes, treeCpuSeconds } from './lib/processes.mjs';
 
 const { values: opts } = parseArgs({
   options: {
@@ -68,6 +68,9 @@ process.on('exit', () => {
 for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, () => process.exit(130));
 
 // ---------------------------------------------------------------- launches
+
+// The host's processes by the name the kernel keeps, for the figures split per process.
+const HOST_PROCESSES = [['web process', 'WebKitWebProces'], ['host (UI) process', 'lumenvale-bench'], ['network process', 'WebKitNetworkPr']];
 
 let agent;
 let pageServer;
@@ -130,24 +133,40 @@ async function launch(kind, { route = null, memory = false } = {}) {
     result.status = status.time_ms - t0;
     // CPU until three seconds after the first status request.
     await sleep(Math.max(0, status.time_ms + 3000 - epochNow()));
-    result.cpu3 = treeCpuSeconds(processTree(child.pid));
+    result.cpu3ByProcess = {};
+    for (const pid of processTree(child.pid)) {
+      const name = commandName(pid);
+      result.cpu3ByProcess[name] = (result.cpu3ByProcess[name] ?? 0) + treeCpuSeconds([pid]);
+    }
+    result.cpu3 = Object.values(result.cpu3ByProcess).reduce((sum, v) => sum + v, 0);
     const paint = await first('/bench/paint');
     const painted = Number(new URLSearchParams(paint.query).get('t'));
     result.paint = painted > 0 ? painted - t0 : NaN;
+    // When the web view started to load the page: what comes before is the program's own start.
+    result.navigation = Number(new URLSearchParams(paint.query).get('origin')) - t0;
     // A launch sent on to another route may leave before the Devices view has read its list.
     if (kind !== 'floor' && !route) result.devices = (await first('/api/devices')).time_ms - t0;
     const settled = new URLSearchParams((await first('/bench/settled')).query);
     result.route = settled.get('route');
     result.animations = Number(settled.get('animations'));
+    result.freeAnimations = Number(settled.get('free'));
     result.dots = Number(settled.get('dots'));
     const loaded = Math.max(paint.time_ms, status.time_ms);
     await sleep(Math.max(0, loaded + SETTLE_MS - epochNow()));
     if (memory) Object.assign(result, measureMemory(child.pid));
-    const before = threadRunTimes(processTree(child.pid));
+    // Per process, so that the figure can be split into the web view's and the host's share.
+    const before = new Map(processTree(child.pid).map((pid) => [pid, threadRunTimes([pid])]));
     const start = performance.now();
     await sleep(IDLE_S * 1000);
-    const spent = runSecondsBetween(before, threadRunTimes(processTree(child.pid)));
-    result.idle = (100 * spent) / ((performance.now() - start) / 1000);
+    const seconds = (performance.now() - start) / 1000;
+    result.idle = 0;
+    result.idleByProcess = {};
+    for (const pid of processTree(child.pid)) {
+      const share = (100 * runSecondsBetween(before.get(pid) ?? new Map(), threadRunTimes([pid]))) / seconds;
+      const name = commandName(pid);
+      result.idle += share;
+      result.idleByProcess[name] = (result.idleByProcess[name] ?? 0) + share;
+    }
     if (SOAK_MIN > 0 && kind === 'host' && memory && !launch.soaked) {
       launch.soaked = true;
       result.soak = await soak(child.pid);
@@ -221,6 +240,7 @@ async function launches() {
   const ofLaunch = (kind, key) => median(samples.filter((s) => s.kind === kind && (s.distinct !== undefined)).map((s) => s[key]));
   const ofSettings = (kind, key) => median(samples.filter((s) => s.kind === kind && s.route === '/settings' && s.distinct === undefined).map((s) => s[key]));
 
+  const shareOf = (key, name) => median(samples.filter((x) => x.kind === 'host' && x.distinct !== undefined).map((x) => x[key][name] ?? 0));
   const ms = (v) => `${v.toFixed(0)} ms`;
   const mib = (v) => `${v.toFixed(1)} MiB`;
   const s = (v) => `${v.toFixed(2)} s`;
@@ -233,18 +253,26 @@ async function launches() {
   both('Start-up: exec → first /api/status', 'status', ms, 1.1, 0.8);
   rows.push({ figure: 'Start-up: exec → first /api/devices', value: ofLaunch('host', 'devices'), baseline: ofLaunch('chromium', 'devices'), against: 'Chromium', fmt: ms, goal: 0.8 });
   both('Start-up: exec → first contentful paint', 'paint', ms, 1.1, 0.8);
+  both('Start-up: exec → the page starts to load', 'navigation', ms, null);
   both('Memory after load + 10 s: distinct pages', 'distinct', mib, 1.05, 0.8);
   both('Memory after load + 10 s: summed RSS', 'rss', mib, 1.05, 0.6);
   both('CPU: exec → 3 s after first status', 'cpu3', s, null, 0.5);
+  for (const [label, name] of HOST_PROCESSES) {
+    rows.push({ figure: `CPU: exec → 3 s after first status: of which the ${label}`, value: shareOf('cpu3ByProcess', name), baseline: null, fmt: s, goal: null });
+  }
   const settings = ofSettings('host', 'idle');
   rows.push({ figure: `Idle CPU over ${IDLE_S} s, Settings (a core)`, value: settings, baseline: ofLaunch('floor', 'idle'), against: 'floor', fmt: pct, goal: null });
   rows.push({ figure: `Idle CPU over ${IDLE_S} s, Settings (a core)`, value: settings, baseline: ofSettings('chromium', 'idle'), against: 'Chromium', fmt: pct, goal: 0.65, absolute: 1 });
   const dots = ofLaunch('host', 'dots');
-  rows.push({ figure: `Idle CPU over ${IDLE_S} s, Devices, ${dots} dots pulse`, value: ofLaunch('host', 'idle'), baseline: ofLaunch('chromium', 'idle'), against: 'Chromium', fmt: pct, goal: null });
-  const settingsAnimations = ofSettings('host', 'animations');
+  const devicesIdle = `Idle CPU over ${IDLE_S} s, Devices, ${dots} dots pulse`;
+  rows.push({ figure: devicesIdle, value: ofLaunch('host', 'idle'), baseline: ofLaunch('chromium', 'idle'), against: 'Chromium', fmt: pct, goal: 0.25, limit: 10 });
+  for (const [label, name] of HOST_PROCESSES) {
+    rows.push({ figure: `${devicesIdle}: of which the ${label}`, value: shareOf('idleByProcess', name), baseline: null, fmt: pct, goal: null });
+  }
   notes.push(`Launches: ${RUNS} measured rounds after one warm-up, medians; idle windows of ${IDLE_S} s ` +
-    `(--idle 60 for the full minute). Running animations once settled: Devices ${ofLaunch('host', 'animations')} ` +
-    `(${dots} status dots), Settings ${settingsAnimations}.`);
+    `(--idle 60 for the full minute). Endless animations once settled: Devices ${ofLaunch('host', 'animations')} ` +
+    `(${dots} status dots; ${ofLaunch('host', 'freeAnimations')} at the engine's own pace, the rest on the page's clock), ` +
+    `Settings ${ofSettings('host', 'animations')}.`);
   const processes = ['host', 'floor', 'chromium'].map((k) => `${k} ${ofLaunch(k, 'processes')}`).join(', ');
   notes.push(`Processes in each measured tree: ${processes}.`);
   const soaked = samples.find((x) => x.soak !== undefined);

@@ -79,3 +79,12 @@ export function runSecondsBetween(before, after) {
   for (const [task, time] of after) ns += time - (before.get(task) ?? 0);
   return ns / 1e9;
 }
+
+/** The name the kernel keeps for a process (its first 15 characters); empty once it has ended. */
+export function commandName(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+  } catch {
+    return '';
+  }
+}

@@ -1,7 +1,9 @@
-// Boots the dashboard: the stores exist and are linked before the first render, then the shell mounts once.
+// Boots the dashboard: the stores exist and are linked and the animation clock runs before the first render, then the shell mounts once.
 import { StrictMode } from 'react';
+import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
 import { App } from './app/App';
+import { startAnimationClock } from './lib/animationClock';
 import { linkChannelStore, linkTransferStore } from './stores/agentStore';
 import { useChannelStore } from './stores/channelStore';
 import './stores/deviceStore';
@@ -11,9 +13,15 @@ import './styles/index.css';
 
 linkChannelStore(() => useChannelStore.getState());
 linkTransferStore(() => useTransferStore.getState());
+startAnimationClock();
 
-createRoot(document.getElementById('root')!).render(
-  <StrictMode>
-    <App />
-  </StrictMode>,
+// The first render is synchronous, so its effects (the first status read, the socket, the redirect
+// to the start page) start right after it instead of waiting for the first picture to be painted.
+const root = createRoot(document.getElementById('root')!);
+flushSync(() =>
+  root.render(
+    <StrictMode>
+      <App />
+    </StrictMode>,
+  ),
 );

@@ -18,7 +18,14 @@ const styles = {
     color: 'var(--text-primary)',
     overflow: 'hidden',
   },
-  main: { flex: 1, display: 'flex', flexDirection: 'column', overflow: 'hidden', minWidth: 0 },
+  // The web view ends a layout that starts inside a box with a fixed width and height that clips
+  // its content. Without such a box around the views, a box that changes in a view (a glow, a new
+  // row, a changed text) lays out the whole frame again, and the web view then repaints the window
+  // from that box down to its bottom edge across its full width. The column's size stays the one
+  // the row gives it: its width grows from 0 by the flex, its height is the row's.
+  main: {
+    flex: 1, display: 'flex', flexDirection: 'column', overflow: 'hidden', minWidth: 0, width: 0, height: '100vh',
+  },
   content: { flex: 1, overflow: 'auto', padding: 24 },
 } satisfies Record<string, CSSProperties>;
 

@@ -96,6 +96,25 @@ describe('fetchStatus', () => {
     expect(agent()).toMatchObject({ status: { device_name: 'back' }, connected: true, lastError: null });
   });
 
+  it('keeps the held status while the agent answers the same, so nothing that shows it renders again', async () => {
+    const same = { device_name: 'desk', peers: [1] };
+    stubFetch(reply(200, same), reply(200, same), reply(200, same), reply(200, { device_name: 'lab' }));
+    await agent().fetchStatus();
+    const held = agent().status;
+    const changes = vi.fn();
+    const stop = useAgentStore.subscribe(changes);
+    await agent().fetchStatus();
+    expect(agent().status).toBe(held);
+    expect(changes).not.toHaveBeenCalled();
+    // A socket that closed meanwhile marked the agent unreachable: the same answer marks it reachable again.
+    useAgentStore.setState({ connected: false });
+    await agent().fetchStatus();
+    expect(agent()).toMatchObject({ status: same, connected: true });
+    await agent().fetchStatus();
+    expect(agent().status).toEqual({ device_name: 'lab' });
+    stop();
+  });
+
   it.each([
     ['a 503 reply', reply(503), 'HTTP 503'],
     ['a body that is not JSON', reply(200, 'nope'), expect.stringMatching(/JSON|token/)],

@@ -70,6 +70,10 @@ export const useAgentStore = create<AgentState>()((set, get) => ({
     let outcome: Partial<AgentState>;
     try {
       const status = (await getJson('/api/status')) as AgentStatus | null;
+      // The agent answers the same status poll after poll: the held one stays, so that nothing
+      // that shows it renders again every five seconds for no change.
+      const held = get();
+      if (held.connected && held.lastError === null && JSON.stringify(held.status) === JSON.stringify(status)) return;
       outcome = { status, connected: true, lastError: null };
     } catch (err) {
       outcome = { connected: false, status: null, lastError: failureText(err) };
