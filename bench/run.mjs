@@ -102,7 +102,7 @@ const epochNow = () => performance.timeOrigin + performance.now();
 
 // One launch of a program: start it with a fresh profile, take its start-up figures from the
 // agent's request log, let it idle, take memory and idle CPU, end its whole process group.
-async function launch(kind, { route = null, memory = false } = {}) {
+async function launch(kind, { route = null, memory = false, soak: soaking = false } = {}) {
   await agent.control.reset();
   if (route) await agent.control.setRoute({ path: '/bench/route', status: 200, body: route, content_type: 'text/plain' });
   const home = freshHome();
@@ -167,10 +167,7 @@ async function launch(kind, { route = null, memory = false } = {}) {
       result.idle += share;
       result.idleByProcess[name] = (result.idleByProcess[name] ?? 0) + share;
     }
-    if (SOAK_MIN > 0 && kind === 'host' && memory && !launch.soaked) {
-      launch.soaked = true;
-      result.soak = await soak(child.pid);
-    }
+    if (soaking) result.soak = await soak(child.pid);
   } finally {
     endGroup(child.pid, 'SIGTERM');
     const ended = await Promise.race([exited.then(() => true), sleep(3000).then(() => false)]);
@@ -227,7 +224,9 @@ async function launches() {
   for (let round = 0; round <= RUNS; round++) {
     const order = round % 2 === 0 ? plan : [...plan].reverse();
     for (const [kind, options] of order) {
-      const result = await launchWithRetry(kind, options);
+      // The soak runs in the first measured round: the warm-up's figures are not kept.
+      const soaking = SOAK_MIN > 0 && round === 1 && kind === 'host' && options.memory === true;
+      const result = await launchWithRetry(kind, { ...options, soak: soaking });
       process.stderr.write(`bench: round ${round} ${kind}${options.route ? ' ' + options.route : ''}: ` +
         `status ${result.status.toFixed(0)} ms, paint ${result.paint.toFixed(0)} ms, idle ${result.idle.toFixed(2)} %\n`);
       if (round > 0) samples.push(result);
