@@ -195,7 +195,7 @@ async function soak(pid) {
     await sleep(60_000);
     samples.push(measureMemory(pid).distinct);
   }
-  return samples[samples.length - 1] - samples[0];
+  return { growth: samples[samples.length - 1] - samples[0], samples };
 }
 
 // A launch that stalls on a loaded machine is tried again rather than ending the whole run.
@@ -275,7 +275,11 @@ async function launches() {
   const processes = ['host', 'floor', 'chromium'].map((k) => `${k} ${ofLaunch(k, 'processes')}`).join(', ');
   notes.push(`Processes in each measured tree: ${processes}.`);
   const soaked = samples.find((x) => x.soak !== undefined);
-  if (soaked) rows.push({ figure: `Memory growth over ${SOAK_MIN} min open (distinct)`, value: soaked.soak, baseline: null, fmt: mib, goal: null, limit: 5 });
+  if (soaked) {
+    rows.push({ figure: `Memory growth over ${SOAK_MIN} min open (distinct)`, value: soaked.soak.growth, baseline: null, fmt: mib, goal: null, limit: 5 });
+    // Whether the growth levels off or keeps on is in the minutes, not in the total.
+    notes.push(`Soak, distinct memory at each minute: ${soaked.soak.samples.map((v) => v.toFixed(1)).join(', ')} MiB.`);
+  }
 }
 
 // ---------------------------------------------------------------- bundle
