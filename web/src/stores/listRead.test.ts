@@ -56,6 +56,17 @@ describe.each(LISTS)('the %s list read', (field, store, path, member) => {
     expect(store.getState()[field]).toEqual([]);
     expect(store.getState().error).toBeNull();
   });
+
+  it('keeps the held list while the agent answers the same, and takes a changed one', async () => {
+    const changed = [{ id: 'a' }, { id: 'c' }];
+    stubFetch(reply(200, ITEMS), reply(200, ITEMS), reply(200, changed));
+    await store.getState().fetch();
+    const held = store.getState()[field];
+    await store.getState().fetch();
+    expect(store.getState()[field]).toBe(held);
+    await store.getState().fetch();
+    expect(store.getState()[field]).toEqual(changed);
+  });
 });
 
 describe('the mesh topology read', () => {

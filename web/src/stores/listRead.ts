@@ -79,13 +79,18 @@ export function listRead<S extends ListState>(
   field: keyof S,
   member: string | null,
 ): () => Promise<void> {
+  // The agent answers the same list poll after poll: the one read last stands in for an equal
+  // answer, so that nothing showing it renders again for no change.
+  let held: { text: string; value: unknown } | null = null;
   return oneAtATime(async () => {
     set({ loading: true, error: null } as Partial<S>);
     let outcome: Partial<S>;
     try {
       const body = await getJson(path);
-      const value = member === null ? body : acceptList(body, member);
-      outcome = { [field]: value, loading: false } as Partial<S>;
+      const read = member === null ? body : acceptList(body, member);
+      const text = JSON.stringify(read);
+      if (held === null || held.text !== text) held = { text, value: read };
+      outcome = { [field]: held.value, loading: false } as Partial<S>;
     } catch (err) {
       outcome = { error: failureText(err), loading: false } as Partial<S>;
     }
