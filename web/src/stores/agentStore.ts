@@ -6,7 +6,7 @@ import type { AgentRecord } from '../agent/records';
 import type { ChannelState } from './channelStore';
 import type { TransferState } from './transferStore';
 import { frameBatch } from './frameBatch';
-import { failureText, getJson, oneAtATime } from './listRead';
+import { failureText, getJson, heldWhileEqual, oneAtATime } from './listRead';
 
 export type AgentStatus = AgentRecord;
 
@@ -61,6 +61,8 @@ function handleFrame(data: unknown): void {
   }
 }
 
+const keepStatus = heldWhileEqual<AgentStatus | null>();
+
 export const useAgentStore = create<AgentState>()((set, get) => ({
   status: null,
   connected: false,
@@ -69,11 +71,10 @@ export const useAgentStore = create<AgentState>()((set, get) => ({
   fetchStatus: oneAtATime(async () => {
     let outcome: Partial<AgentState>;
     try {
-      const status = (await getJson('/api/status')) as AgentStatus | null;
-      // The agent answers the same status poll after poll: the held one stays, so that nothing
-      // that shows it renders again every five seconds for no change.
+      const status = keepStatus((await getJson('/api/status')) as AgentStatus | null);
+      // Nothing changed: no update at all, so that nothing showing the status renders again.
       const held = get();
-      if (held.connected && held.lastError === null && JSON.stringify(held.status) === JSON.stringify(status)) return;
+      if (held.connected && held.lastError === null && held.status === status) return;
       outcome = { status, connected: true, lastError: null };
     } catch (err) {
       outcome = { connected: false, status: null, lastError: failureText(err) };

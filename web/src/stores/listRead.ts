@@ -53,6 +53,20 @@ export function oneAtATime(read: () => Promise<void>): () => Promise<void> {
 }
 
 /**
+ * The agent answers the same read poll after poll. The returned function hands back the value it
+ * was given last for an equal one, so a store keeps the object it holds and nothing that shows it
+ * renders again for no change.
+ */
+export function heldWhileEqual<T>(): (value: T) => T {
+  let held: { text: string; value: T } | null = null;
+  return (value) => {
+    const text = JSON.stringify(value);
+    if (held === null || held.text !== text) held = { text, value };
+    return held.value;
+  };
+}
+
+/**
  * The list out of a reply body: a bare array, else the named member, else an empty list.
  * A null body is refused, because an agent that answers null has told us nothing.
  */
@@ -79,18 +93,13 @@ export function listRead<S extends ListState>(
   field: keyof S,
   member: string | null,
 ): () => Promise<void> {
-  // The agent answers the same list poll after poll: the one read last stands in for an equal
-  // answer, so that nothing showing it renders again for no change.
-  let held: { text: string; value: unknown } | null = null;
+  const keep = heldWhileEqual<unknown>();
   return oneAtATime(async () => {
     set({ loading: true, error: null } as Partial<S>);
     let outcome: Partial<S>;
     try {
       const body = await getJson(path);
-      const read = member === null ? body : acceptList(body, member);
-      const text = JSON.stringify(read);
-      if (held === null || held.text !== text) held = { text, value: read };
-      outcome = { [field]: held.value, loading: false } as Partial<S>;
+      outcome = { [field]: keep(member === null ? body : acceptList(body, member)), loading: false } as Partial<S>;
     } catch (err) {
       outcome = { error: failureText(err), loading: false } as Partial<S>;
     }
