@@ -158,7 +158,7 @@ try {
   const { figure, last } = await measure(fast, FLOODS.fast, rounds);
   console.log(`${fast}: ${figure}, goal < ${GOAL_MS} ms)`);
   if (last) {
-    console.log(`  last message shown ${last.shown.toFixed(0)} ms after the end; ${last.cards} cards in the feed`);
+    console.log(`  last message shown ${last.shown.toFixed(0)} ms after the end; ${last.cards} cards drawn`);
     console.log(`  JS heap after a collection: ${last.before.toFixed(1)} MiB before the flood, ${last.after.toFixed(1)} MiB after it`);
   }
   const heap = await heapAfterFlood(browser, agent);

@@ -98,7 +98,7 @@ test('a socket handshake that never completes is given up and tried again until 
   await waitForBadge(page, 'general', 1, 5_000);
 });
 
-test('a flood of channel messages leaves the newest 5,000 of the channel, the last one shown', async () => {
+test('a flood of channel messages leaves the newest 5,000 of the channel, the last one shown, each in its place', async () => {
   const page = await stack.open('/channels');
   const general = page.getByRole('button', { name: /^# ?general/ });
   await general.waitFor();
@@ -121,12 +121,41 @@ test('a flood of channel messages leaves the newest 5,000 of the channel, the la
     count,
     { timeout: 30_000 },
   );
-  const seqs = await page.evaluate(() =>
-    [...document.querySelectorAll('[data-testid=message-card]')].map((card) => Number(/"seq": "(\d+)"/.exec(card.textContent)[1])),
-  );
+  assert.ok((await page.getByTestId('message-card').count()) < 500, 'only the cards near the screen are drawn');
+
+  // Step through the feed from its top, two screens at a time: every card near the screen is
+  // drawn, so each is seen. Each must stand where a feed of every card would put it: right below
+  // the one before, one gap further, and the feed as tall as its cards.
+  const report = await page.evaluate(async () => {
+    const feed = document.querySelector('[data-testid=message-card]').parentElement.parentElement;
+    const frame = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done)));
+    const places = new Map();
+    const moved = [];
+    for (let top = 0; ; top += 2 * feed.clientHeight) {
+      feed.scrollTop = top;
+      await frame();
+      await frame();
+      const origin = feed.getBoundingClientRect().top - feed.scrollTop;
+      for (const card of feed.querySelectorAll('[data-testid=message-card]')) {
+        const seq = Number(/"seq": "(\d+)"/.exec(card.textContent)[1]);
+        const { top: at, bottom } = card.getBoundingClientRect();
+        const place = [at - origin, bottom - origin];
+        if (places.has(seq) && Math.abs(places.get(seq)[0] - place[0]) > 1) moved.push(seq);
+        places.set(seq, place);
+      }
+      if (top + feed.clientHeight >= feed.scrollHeight) break;
+    }
+    const seqs = [...places.keys()].sort((a, b) => a - b);
+    const misplaced = seqs.filter((seq, i) => i > 0 && Math.abs(places.get(seq)[0] - places.get(seqs[i - 1])[1] - 10) > 1);
+    const end = places.get(seqs[seqs.length - 1])[1] + 10 + 16;
+    return { seqs, misplaced: misplaced.slice(0, 5), moved: moved.slice(0, 5), height: [feed.scrollHeight, Math.round(end)] };
+  });
+  const { seqs } = report;
   assert.equal(seqs.length, 5000);
   assert.deepEqual([seqs[0], seqs[4999]], [count - 4999, count]);
   assert.ok(seqs.every((seq, i) => i === 0 || seq === seqs[i - 1] + 1), 'oldest first, none twice');
+  assert.deepEqual({ misplaced: report.misplaced, moved: report.moved }, { misplaced: [], moved: [] });
+  assert.ok(Math.abs(report.height[0] - report.height[1]) <= 1, `feed ${report.height[0]} high for cards ending at ${report.height[1]}`);
   assert.deepEqual(page.errors, []);
 });
 

@@ -4,6 +4,7 @@ import { useChannelStore, type ChannelMessage } from '../../stores/channelStore'
 import { MessageCard } from './MessageCard';
 import { publishLabel, publishPayload } from './channelModel';
 import * as styles from './channelsStyles';
+import { useFeedWindow } from './useFeedWindow';
 
 const NO_MESSAGES: ChannelMessage[] = [];
 const RUN = 100;
@@ -101,15 +102,22 @@ function MessageList({ channelKey }: { channelKey: string }) {
   const count = list.length;
   const newest = list[count - 1];
   const runs = useRuns(list);
+  // What the feed last scrolled to; news since then makes this render the one it scrolls after.
+  const followed = useRef<{ count: number; newest: ChannelMessage | undefined; channelKey: string } | null>(null);
+  const last = followed.current;
+  const following = last === null || last.count !== count || last.newest !== newest || last.channelKey !== channelKey;
+  const feed = useFeedWindow(runs, count, following);
 
-  // The newest message too: once the store keeps only the newest messages, one arriving leaves the count as it was.
+  // The newest message too: once the store keeps only the newest messages, one arriving leaves the
+  // count as it was. Only news scrolls; a render for another reason leaves the feed where it is.
   useEffect(() => {
-    endRef.current?.scrollIntoView?.({ behavior: 'smooth' });
+    followed.current = { count, newest, channelKey };
+    if (endRef.current) feed.scrollToEnd(endRef.current);
   }, [count, newest, channelKey]);
 
   if (count === 0) {
     return (
-      <div style={styles.messages}>
+      <div ref={feed.ref} style={styles.messages}>
         <div className="empty-state" style={styles.noMessages}>
           <div className="icon">📭</div>
           <h3>No messages yet</h3>
@@ -119,10 +127,14 @@ function MessageList({ channelKey }: { channelKey: string }) {
     );
   }
   return (
-    <div style={styles.messages}>
-      {runs.map((run) => (
-        <MessageRun key={run.key} start={run.start} items={run.items} />
-      ))}
+    <div ref={feed.ref} style={feed.windowed ? styles.windowedMessages : styles.messages}>
+      {runs.map((run, i) =>
+        feed.drawn(i) ? (
+          <MessageRun key={run.key} start={run.start} items={run.items} />
+        ) : (
+          <div key={run.key} style={{ ...styles.undrawnRun, height: feed.heights[i] }} />
+        ),
+      )}
       <div ref={endRef} />
     </div>
   );
