@@ -5,6 +5,7 @@ import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
+import { fillUnlikeFeed, walkFeed } from '../e2e/lib/feed.mjs';
 import { follow, route, screenshot, startHost, waitFor, waitForText } from './lib/host.mjs';
 
 let stack;
@@ -107,6 +108,21 @@ test('a channel message pushed by the agent appears in the open channel', async 
   assert.ok(sent >= 1);
   await waitForText(browser, 'pushed into the host');
   await screenshot(stack, 'channels');
+});
+
+test('a long feed in the web view draws only the cards near the screen, each where it belongs as it scrolls', async () => {
+  await follow(browser, '/channels');
+  await stack.agent.control.waitForSockets(1);
+  await fillUnlikeFeed(stack.agent.control, 'alerts');
+  await waitForText(browser, 'alerts600', { timeout: 20_000 });
+  await browser.$('button*=alerts').click();
+  await waitForText(browser, 'short 200');
+  const drawn = await browser.execute(() => document.querySelectorAll('[data-testid=message-card]').length);
+  assert.ok(drawn < 600, `${drawn} cards drawn`);
+  // The engine's own scroll anchoring plays no part: the feed keeps the reader's place itself.
+  const report = await browser.executeAsync(`const done = arguments[arguments.length - 1]; (${walkFeed})().then(done);`);
+  assert.deepEqual({ jumps: report.jumps, misplaced: report.misplaced }, { jumps: [], misplaced: [] });
+  assert.ok(Math.abs(report.end[0] - report.end[1]) <= 1, `feed ${report.end[0]} high for cards ending at ${report.end[1]}`);
 });
 
 test('Execute runs a command on the chosen device and shows its output', async () => {

@@ -2,6 +2,7 @@
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, test } from 'node:test';
 import { screenshot } from './lib/browser.mjs';
+import { fillUnlikeFeed, walkFeed } from './lib/feed.mjs';
 import { startStack } from './lib/stack.mjs';
 
 const CHANNELS = [
@@ -70,57 +71,13 @@ test('a long feed of cards of unlike heights stays still under the reader as it 
   const page = await stack.open('/channels');
   await channelButton(page, 'general').waitFor();
   await stack.agent.control.waitForSockets(1);
-  // Short cards, then tall ones, then short ones: the feed opens at its end, where it has measured
-  // only short cards, so the tall runs above are drawn far taller than estimated.
-  const send = async (payload) => {
-    await stack.agent.control.flood({ type: 'channel_message', payload: { channel_id: 'general', payload, from_device: 'peer' } }, { count: 200, perSecond: 2000 });
-    await stack.agent.control.waitForFlood();
-  };
-  await send('short {{n}}');
-  await send({ seq: '{{n}}', a: 1, b: 2, c: 3, d: 4, e: 5, f: 6 });
-  await send('short {{n}}');
+  await fillUnlikeFeed(stack.agent.control, 'general');
   await page.waitForFunction(() => document.body.textContent.includes('general600'));
   await channelButton(page, 'general').click();
   await page.getByText('short 200', { exact: true }).waitFor();
   assert.ok((await page.getByTestId('message-card').count()) < 600, 'only the cards near the screen are drawn');
 
-  const report = await page.evaluate(async () => {
-    const feed = document.querySelector('[data-testid=message-card]').parentElement.parentElement;
-    const frame = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done)));
-    const cards = () => [...feed.querySelectorAll('[data-testid=message-card]')];
-    const jumps = [];
-    await frame();
-    // Up half a screen at a time: a card in the upper half before a step must be in view after
-    // it, exactly that far lower.
-    while (feed.scrollTop > 0) {
-      const view = feed.getBoundingClientRect();
-      const card = cards().find((c) => c.getBoundingClientRect().top >= view.top && c.getBoundingClientRect().top < view.top + view.height / 2);
-      const before = card?.getBoundingClientRect().top;
-      const step = Math.min(feed.scrollTop, Math.floor(view.height / 2));
-      feed.scrollTop -= step;
-      await frame();
-      await frame();
-      if (card && Math.abs(card.getBoundingClientRect().top - before - step) > 1) {
-        jumps.push(`${card.textContent.slice(0, 30)}: ${(card.getBoundingClientRect().top - before - step).toFixed(0)} px`);
-      }
-    }
-    // Down again, every run measured now: each card right below the one before, one gap further.
-    const misplaced = [];
-    let previous = null;
-    for (let top = 0; ; top += feed.clientHeight) {
-      feed.scrollTop = top;
-      await frame();
-      await frame();
-      const origin = feed.getBoundingClientRect().top - feed.scrollTop;
-      for (const card of cards()) {
-        const { top: at, bottom } = card.getBoundingClientRect();
-        if (previous && at - origin > previous.bottom + 1 && Math.abs(at - origin - previous.bottom - 10) > 1) misplaced.push(card.textContent.slice(0, 30));
-        if (!previous || at - origin > previous.bottom) previous = { bottom: bottom - origin };
-      }
-      if (top + feed.clientHeight >= feed.scrollHeight) break;
-    }
-    return { jumps: jumps.slice(0, 5), misplaced: misplaced.slice(0, 5), end: [feed.scrollHeight, Math.round(previous.bottom + 10 + 16)] };
-  });
+  const report = await page.evaluate(walkFeed);
   assert.deepEqual({ jumps: report.jumps, misplaced: report.misplaced }, { jumps: [], misplaced: [] });
   assert.ok(Math.abs(report.end[0] - report.end[1]) <= 1, `feed ${report.end[0]} high for cards ending at ${report.end[1]}`);
   assert.deepEqual(page.errors, []);
