@@ -87,13 +87,16 @@ export const unreadBadge: CSSProperties = {
   flexShrink: 0,
 };
 export const feedPanel: CSSProperties = { ...panel, flex: 1, minHeight: 0 };
+/** The feed's padding and the gap between its cards, which its window reckons with too. */
+export const FEED_PADDING = 16;
+export const FEED_GAP = 10;
 export const messages: CSSProperties = {
   flex: 1,
   overflowY: 'auto',
-  padding: 16,
+  padding: FEED_PADDING,
   display: 'flex',
   flexDirection: 'column',
-  gap: 10,
+  gap: FEED_GAP,
 };
 // A windowed feed keeps what is in view in place itself, as the runs drawn above it are measured.
 export const windowedMessages: CSSProperties = { ...messages, overflowAnchor: 'none' };
@@ -101,7 +104,7 @@ export const windowedMessages: CSSProperties = { ...messages, overflowAnchor: 'n
 export const undrawnRun: CSSProperties = { flexShrink: 0 };
 // Layout containment keeps a card added to one run from sending the engine through the others.
 // Paint containment would too, but it moves the cards' text by a fraction of a pixel.
-export const run: CSSProperties = { display: 'flex', flexDirection: 'column', gap: 10, contain: 'layout' };
+export const run: CSSProperties = { display: 'flex', flexDirection: 'column', gap: FEED_GAP, contain: 'layout' };
 export const noMessages: CSSProperties = { paddingTop: 60 };
 export const publishBox: CSSProperties = {
   borderTop: '1px solid var(--border)',

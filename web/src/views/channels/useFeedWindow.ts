@@ -2,12 +2,10 @@
 // and stands in for the others with boxes of their height: measured once a run has been drawn,
 // estimated from the cards measured so far before that.
 import { useCallback, useLayoutEffect, useRef, useState, type RefObject } from 'react';
+import { FEED_GAP as GAP, FEED_PADDING as PADDING } from './channelsStyles';
 
 /** A feed of more messages than this draws only the runs near the screen; a shorter one, all. */
 export const WINDOW_FROM = 300;
-/** The feed's padding and the gap between its runs, as its styles set them. */
-const PADDING = 16;
-const GAP = 10;
 /** A card's height and the gap after it, until a card of the feed has been measured. */
 const FIRST_PITCH = 80;
 
