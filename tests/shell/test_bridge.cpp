@@ -4,7 +4,7 @@
 #include "fake_backend.hpp"
 
 #include <casement/builder.hpp>
-#include <casement/json_depth.hpp>
+#include <json_guard/json_guard.hpp>
 
 #include <gtest/gtest.h>
 
@@ -184,7 +184,7 @@ TEST_F(Bridge, MessagesNestedPastTheLimitAreRefusedOnceWithoutRecursion) {
       R"({"cmd":"get_agent_port","extra":)" + nested(hostile) + "}",
       nested(hostile),
       // One level past the limit, the outer object counting as the first.
-      R"({"cmd":"plugin:probe|echo","args":)" + nested(casement::max_json_depth) + "}",
+      R"({"cmd":"plugin:probe|echo","args":)" + nested(json_guard::max_depth) + "}",
   };
   for (const auto& text : deep_messages) {
     auto answers = call(text);
@@ -195,10 +195,10 @@ TEST_F(Bridge, MessagesNestedPastTheLimitAreRefusedOnceWithoutRecursion) {
   EXPECT_TRUE(m_dispatched.empty());
 
   // At the limit the message goes through, and its arguments come back unchanged.
-  auto answers = call(R"({"cmd":"plugin:probe|echo","args":)" + nested(casement::max_json_depth - 1) + "}");
+  auto answers = call(R"({"cmd":"plugin:probe|echo","args":)" + nested(json_guard::max_depth - 1) + "}");
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_TRUE(answers[0].resolved);
-  EXPECT_EQ(answers[0].value, nlohmann::json::parse(nested(casement::max_json_depth - 1)));
+  EXPECT_EQ(answers[0].value, nlohmann::json::parse(nested(json_guard::max_depth - 1)));
 }
 
 TEST_F(Bridge, MessagesUpToTheSizeLimitAreAnswered) {

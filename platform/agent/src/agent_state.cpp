@@ -4,8 +4,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <json_guard/json_guard.hpp>
+
 #include "agent/demo_data.hpp"
-#include "agent/json_depth.hpp"
 
 namespace agent {
 
@@ -55,8 +56,8 @@ std::expected<Scenario, std::string> load_scenario_file(const std::string& path)
   if (!file) return std::unexpected("cannot read scenario file " + path);
   std::stringstream text;
   text << file.rdbuf();
-  auto spec = parse_json(text.str());
-  if (!spec) return std::unexpected("scenario file " + path + " " + spec.error());
+  auto spec = json_guard::parse(text.str());
+  if (!spec) return std::unexpected("scenario file " + path + " " + std::string(json_guard::describe(spec.error())));
   auto scenario = parse_scenario(*spec);
   if (!scenario) return std::unexpected(path + ": " + scenario.error());
   return scenario;

@@ -1,8 +1,9 @@
 // The control interface tests drive the agent with, on a loopback port of its own.
 #include "agent/control_api.hpp"
 
-#include "agent/json_depth.hpp"
 #include "agent/json_text.hpp"
+
+#include <json_guard/json_guard.hpp>
 
 namespace agent {
 
@@ -17,9 +18,9 @@ Reply no_content() {
 }
 
 std::expected<json, std::string> parse_body(const Request& request) {
-  auto body = parse_json(request.body);
-  if (!body) return std::unexpected("Request body " + body.error());
-  return body;
+  auto body = json_guard::parse(request.body);
+  if (!body) return std::unexpected("Request body " + std::string(json_guard::describe(body.error())));
+  return *std::move(body);
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include <boost/asio/steady_timer.hpp>
+#include <json_guard/json_guard.hpp>
 
-#include "agent/json_depth.hpp"
 #include "agent/json_text.hpp"
 #include "agent/simulated_shell.hpp"
 #include "agent/text.hpp"
@@ -68,10 +68,10 @@ Reply preflight(const Request& request) {
 
 // The body as a JSON object, or the reply that says why it is not one.
 std::expected<json, std::string> json_object(const Request& request) {
-  auto body = parse_json(request.body);
-  if (!body) return std::unexpected("Request body " + body.error());
+  auto body = json_guard::parse(request.body);
+  if (!body) return std::unexpected("Request body " + std::string(json_guard::describe(body.error())));
   if (!body->is_object()) return std::unexpected("Request body must be a JSON object");
-  return body;
+  return *std::move(body);
 }
 
 const FormPart* find_part(const std::vector<FormPart>& parts, std::string_view name) {

@@ -3,7 +3,7 @@
 #include "app_core.hpp"
 #include "serving.hpp"
 
-#include "casement/json_depth.hpp"
+#include <json_guard/json_guard.hpp>
 
 #include <unistd.h>
 
@@ -114,8 +114,8 @@ void AppCore::on_message(std::string_view page_url, std::string_view window_labe
                          Deliver deliver) {
   // Any script of the page may post anything: the message is read within the size and depth
   // limits and its arguments are moved, never copied, so no recursion meets what the page nested.
-  std::optional<nlohmann::json> decoded;
-  if (message.size() <= max_message_bytes) decoded = parse_json(message);
+  std::expected<nlohmann::json, json_guard::Refusal> decoded = std::unexpected(json_guard::Refusal::not_json);
+  if (message.size() <= max_message_bytes) decoded = json_guard::parse(message);
   const auto command = decoded && decoded->is_object() ? decoded->find("cmd") : nlohmann::json::iterator();
   if (!decoded || !decoded->is_object() || command == decoded->end() || !command->is_string()) {
     deliver(false, json_text("invalid bridge message"));

@@ -2,7 +2,7 @@
 #include "casement_updater/updater.hpp"
 
 #include <casement/http.hpp>
-#include <casement/json_depth.hpp>
+#include <json_guard/json_guard.hpp>
 
 #include <curl/curl.h>
 
@@ -159,7 +159,7 @@ struct Manifest {
 };
 
 casement::Result<Manifest> read_manifest(const std::string& body) {
-  std::optional<json> parsed = casement::parse_json(body);
+  auto parsed = json_guard::parse(body);
   if (!parsed || !parsed->is_object())
     return fail(ErrorCode::invalid_argument, "the release manifest is not a JSON object");
   const json& value = *parsed;

@@ -68,7 +68,7 @@ class Updater {
 
   // Asks each endpoint in turn with one GET on the run time's I/O thread and returns at once;
   // `on_done` runs once there with the outcome, so it must be short. No time-out of its own. A
-  // manifest past 256 KiB or nested past casement::max_json_depth is a failure.
+  // manifest past 256 KiB or nested past json_guard::max_depth is a failure.
   void check(std::function<void(CheckResult)> on_done) const;
 
  private:

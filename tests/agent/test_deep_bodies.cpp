@@ -1,7 +1,7 @@
 // JSON bodies nested past the agent's limit: refused with a client error, never the agent's end.
 #include "agent_fixture.hpp"
 
-#include "agent/json_depth.hpp"
+#include <json_guard/json_guard.hpp>
 
 namespace agent_test {
 namespace {
@@ -11,7 +11,7 @@ std::string nested(std::size_t levels) { return std::string(levels, '[') + std::
 TEST_F(AgentTest, BodiesNestedPastTheLimitAreRefusedAndTheAgentKeepsServing) {
   // A publish this deep (400 KB) overflowed the stack when the payload was copied.
   const std::string hostile = nested(200'000);
-  const std::string too_deep = nested(agent::max_json_depth);  // one past the limit inside an object
+  const std::string too_deep = nested(json_guard::max_depth);  // one past the limit inside an object
   const struct {
     std::uint16_t port;
     const char* path;
@@ -29,7 +29,7 @@ TEST_F(AgentTest, BodiesNestedPastTheLimitAreRefusedAndTheAgentKeepsServing) {
     EXPECT_EQ(reply.status, 400u) << c.path;
     EXPECT_NE(reply.body.find("nests deeper than 512 levels"), std::string::npos) << c.path << ": " << reply.body;
   }
-  EXPECT_EQ(post(port(), "/api/channels/general/publish", R"({"payload":)" + nested(agent::max_json_depth - 1) + "}").status,
+  EXPECT_EQ(post(port(), "/api/channels/general/publish", R"({"payload":)" + nested(json_guard::max_depth - 1) + "}").status,
             200u);
   EXPECT_EQ(get(port(), "/api/status").status, 200u);
 }

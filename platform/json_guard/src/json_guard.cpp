@@ -1,0 +1,100 @@
+// The value is built through nlohmann's event interface by a builder that counts the open
+// containers, instead of through the parser's callback, which walks a parent again after each
+// of its children closes: one array of a million empty objects took minutes that way.
+#include "json_guard/json_guard.hpp"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace json_guard {
+
+namespace {
+
+using json = nlohmann::json;
+
+class BoundedBuilder final : public nlohmann::json_sax<json> {
+ public:
+  explicit BoundedBuilder(json& root) : m_root(root) {}
+
+  bool too_deep() const { return m_too_deep; }
+
+  bool null() override { return put(nullptr) != nullptr; }
+  bool boolean(bool value) override { return put(value) != nullptr; }
+  bool number_integer(number_integer_t value) override { return put(value) != nullptr; }
+  bool number_unsigned(number_unsigned_t value) override { return put(value) != nullptr; }
+  bool number_float(number_float_t value, const string_t&) override { return put(value) != nullptr; }
+  bool string(string_t& value) override { return put(std::move(value)) != nullptr; }
+  bool binary(binary_t&) override { return false; }  // JSON text holds none
+
+  bool start_object(std::size_t) override { return open(json::object()); }
+  bool start_array(std::size_t) override { return open(json::array()); }
+  bool key(string_t& name) override {
+    m_member = &(*m_open.back())[std::move(name)];
+    return true;
+  }
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+
+  bool parse_error(std::size_t, const std::string&, const json::exception&) override { return false; }
+
+ private:
+  // Places a value where the text has it: the root, the next element of the innermost array, or
+  // the member whose key came last (a repeated key keeps the last value, as nlohmann's own does).
+  json* put(json value) {
+    if (m_open.empty()) {
+      m_root = std::move(value);
+      return &m_root;
+    }
+    json& parent = *m_open.back();
+    if (parent.is_array()) {
+      parent.push_back(std::move(value));
+      return &parent.back();
+    }
+    *m_member = std::move(value);
+    return m_member;
+  }
+
+  bool open(json container) {
+    if (m_open.size() >= static_cast<std::size_t>(max_depth)) {
+      m_too_deep = true;
+      return false;
+    }
+    m_open.push_back(put(std::move(container)));
+    return true;
+  }
+
+  bool close() {
+    m_open.pop_back();
+    return true;
+  }
+
+  json& m_root;
+  std::vector<json*> m_open;  // the containers not yet closed, outermost first
+  json* m_member = nullptr;
+  bool m_too_deep = false;
+};
+
+}  // namespace
+
+std::string_view describe(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::too_deep:
+      return "nests deeper than 512 levels";
+    case Refusal::not_json:
+      break;
+  }
+  return "is not valid JSON";
+}
+
+std::expected<json, Refusal> parse(std::string_view text) {
+  static_assert(max_depth == 512, "describe() names the limit");
+  // nlohmann takes a NUL for the end of the text and would accept what follows it unread.
+  if (text.find('\0') != std::string_view::npos) return std::unexpected(Refusal::not_json);
+  json value;
+  BoundedBuilder builder(value);
+  if (json::sax_parse(text, &builder)) return value;
+  return std::unexpected(builder.too_deep() ? Refusal::too_deep : Refusal::not_json);
+}
+
+}  // namespace json_guard
