@@ -67,6 +67,17 @@ test('a page that keeps dying gives way to the shell\'s page saying the dashboar
 
   await mkdir(ARTIFACTS, { recursive: true });
   await execFile('import', ['-display', stack.display.display, '-window', 'root', path.join(ARTIFACTS, 'dashboard-stopped.png')]);
+
+  // The stopped page's own process ending loads nothing more, the stopped page included, and
+  // is noted once.
+  const shellLines = () => stack.driver.output().match(/^casement: .*$/gm) ?? [];
+  const noted = shellLines().length;
+  await killWebProcess();
+  await waitFor(() => stack.driver.output().includes('the window stays stopped'), 'the host to note the end');
+  await sleep(3000);
+  assert.equal(hostProcesses(stack).web, undefined, 'a web process was started again');
+  assert.equal(stack.driver.output().match(/the dashboard stopped/g)?.length, 1);
+  assert.equal(shellLines().length, noted + 1, shellLines().join('\n'));
 });
 
 test('nothing of the page\'s local storage is lost on the way', async () => {

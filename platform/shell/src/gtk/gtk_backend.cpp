@@ -24,6 +24,7 @@
 #include <list>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace casement::gtk {
 
@@ -66,6 +67,7 @@ struct Window {
   bool inspector_shown = false;
   std::deque<std::chrono::steady_clock::time_point> page_restarts;  // within the last period
   bool stopped = false;  // showing the stopped page, which stays until the window closes
+  bool stopped_page_ended = false;  // and that page's own process has ended too
 };
 
 class GtkBackend final : public Backend {
@@ -276,13 +278,21 @@ void GtkBackend::on_web_process_terminated(WebKitWebView* view, WebKitWebProcess
   auto* window = static_cast<Window*>(data);
   guarded("restarting the page", [&] {
     if (!window->open || window->view != view) return;
+    // Once stopped, nothing is loaded again, the stopped page included: a web process that ends
+    // on every load would otherwise be started and noted for ever.
+    if (window->stopped) {
+      if (!std::exchange(window->stopped_page_ended, true))
+        std::fprintf(stderr, "casement: the web process of window \"%s\" %s; the window stays stopped\n",
+                     window->label.c_str(), termination_cause(reason));
+      return;
+    }
     const auto now = std::chrono::steady_clock::now();
     auto& restarts = window->page_restarts;
     while (!restarts.empty() && now - restarts.front() >= page_restart_period) restarts.pop_front();
     BackendHost& host = *window->backend->m_host;
     const char* shown = webkit_web_view_get_uri(view);
     const std::string page = shown && host.is_own_url(shown) ? shown : window->start_url;
-    if (!window->stopped && restarts.size() < max_page_restarts) {
+    if (restarts.size() < max_page_restarts) {
       restarts.push_back(now);
       std::fprintf(stderr, "casement: the web process of window \"%s\" %s; loading its page again\n",
                    window->label.c_str(), termination_cause(reason));
