@@ -149,6 +149,41 @@ TEST_F(Bridge, OtherOriginsReachNeitherTheDispatcherNorAnyCommand) {
   EXPECT_TRUE(m_dispatched.empty());
 }
 
+TEST_F(Bridge, AForeignMessageIsReadOnlyAsFarAsItsCommandName) {
+  using namespace std::string_literals;
+  std::string objects = "[{}";
+  while (objects.size() < casement::detail::max_message_bytes - 64) objects += ",{}";
+  struct Case {
+    std::string text;
+    std::string answer;
+  };
+  const Case cases[] = {
+      // What follows the name is never read, so it need not even be JSON.
+      {R"({"cmd":"get_agent_port","args":)" + objects + "]}", "Command get_agent_port not allowed by ACL"},
+      {R"({"cmd":"get_agent_port","args":)" + objects, "Command get_agent_port not allowed by ACL"},
+      {R"({"cmd":"open_browser"} trailing)", "Command open_browser not allowed by ACL"},
+      {R"({"args":{"cmd":"inner"},"cmd":"plugin:window|title"})", "Command plugin:window|title not allowed by ACL"},
+      {R"({"args":)" + objects + R"(],"cmd":"get_agent_port"})", "Command get_agent_port not allowed by ACL"},
+      {R"({"args":{},"cmd":7})", "invalid bridge message"},
+      {R"({"cmd":{"name":"get_agent_port"}})", "invalid bridge message"},
+      {R"({"args":{}})", "invalid bridge message"},
+      {R"(["get_agent_port"])", "invalid bridge message"},
+      {R"("cmd")", "invalid bridge message"},
+      {R"({"args":x,"cmd":"get_agent_port"})", "invalid bridge message"},
+      {"", "invalid bridge message"},
+      {R"({"cmd":")" + std::string(casement::detail::max_message_bytes, 'x') + R"("})", "invalid bridge message"},
+  };
+  for (const auto& c : cases) {
+    for (const char* url : {"", "https://example.com/"}) {
+      auto answers = call(c.text, url);
+      ASSERT_EQ(answers.size(), 1u);
+      EXPECT_FALSE(answers[0].resolved);
+      EXPECT_EQ(answers[0].value, c.answer) << c.text.substr(0, 60);
+    }
+  }
+  EXPECT_TRUE(m_dispatched.empty());
+}
+
 TEST_F(Bridge, AnswersExactlyOnceOnTheMainThread) {
   for (const char* command : {"plugin:probe|twice", "plugin:probe|later", "plugin:probe|drop"}) {
     auto answers = call(message(command));

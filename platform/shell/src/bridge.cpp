@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <string>
 
 namespace casement::detail {
 
@@ -29,6 +31,51 @@ bool starts_with_prefix_and_boundary(std::string_view url, std::string_view pref
 std::string json_text(std::string_view text) {
   return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
+
+// Reads a message only as far as its top-level member "cmd" and gives that member's text: all a
+// refusal needs of a message from a page that reaches no command. Nothing is built, and the read
+// stops at the name, at the first thing that makes the text no bridge message, or at its end.
+class CommandName final : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  static std::optional<std::string> of(std::string_view message) {
+    CommandName reader;
+    nlohmann::json::sax_parse(message, &reader);
+    return std::move(reader.m_name);
+  }
+
+  bool null() override { return scalar(); }
+  bool boolean(bool) override { return scalar(); }
+  bool number_integer(number_integer_t) override { return scalar(); }
+  bool number_unsigned(number_unsigned_t) override { return scalar(); }
+  bool number_float(number_float_t, const string_t&) override { return scalar(); }
+  bool binary(binary_t&) override { return false; }
+  bool string(string_t& text) override {
+    if (m_at_name) m_name = std::move(text);
+    return scalar();
+  }
+  bool start_object(std::size_t) override { return open(); }
+  bool start_array(std::size_t) override { return m_depth > 0 && open(); }
+  bool key(string_t& name) override {
+    if (m_depth == 1) m_at_name = name == "cmd";
+    return true;
+  }
+  bool end_object() override { return --m_depth > 0; }
+  bool end_array() override { return --m_depth > 0; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception&) override { return false; }
+
+ private:
+  // The message must be an object, and the value of "cmd" a text; either way the read ends there.
+  bool scalar() const { return m_depth > 0 && !m_at_name; }
+  bool open() {
+    if (m_at_name) return false;
+    ++m_depth;
+    return true;
+  }
+
+  std::size_t m_depth = 0;
+  bool m_at_name = false;
+  std::optional<std::string> m_name;
+};
 
 // One pending answer. Its destructor answers for a call that everybody dropped unanswered.
 struct PendingAnswer {
@@ -114,8 +161,18 @@ void AppCore::on_message(std::string_view page_url, std::string_view window_labe
                          Deliver deliver) {
   // Any script of the page may post anything: the message is read within the size and depth
   // limits and its arguments are moved, never copied, so no recursion meets what the page nested.
-  std::expected<nlohmann::json, json_guard::Refusal> decoded = std::unexpected(json_guard::Refusal::not_json);
-  if (message.size() <= max_message_bytes) decoded = json_guard::parse(message);
+  if (message.size() > max_message_bytes) return deliver(false, json_text("invalid bridge message"));
+
+  CallOrigin origin;
+  origin.kind = is_own_url(page_url) ? OriginKind::local : OriginKind::remote;
+  // Another frame's message, or one from a page that is not the application's, reaches no
+  // command; it is refused by its name alone, before the window's thread spends a parse on it.
+  if (origin.kind != OriginKind::local) {
+    const auto name = CommandName::of(message);
+    return deliver(false, json_text(name ? "Command " + *name + " not allowed by ACL" : "invalid bridge message"));
+  }
+
+  auto decoded = json_guard::parse(message);
   const auto command = decoded && decoded->is_object() ? decoded->find("cmd") : nlohmann::json::iterator();
   if (!decoded || !decoded->is_object() || command == decoded->end() || !command->is_string()) {
     deliver(false, json_text("invalid bridge message"));
@@ -127,8 +184,6 @@ void AppCore::on_message(std::string_view page_url, std::string_view window_labe
   invoke.payload = args != decoded->end() ? std::move(*args) : nlohmann::json::object();
   invoke.reply = make_reply(invoke.command, std::move(deliver));
 
-  CallOrigin origin;
-  origin.kind = is_own_url(page_url) ? OriginKind::local : OriginKind::remote;
   origin.url = std::string(page_url);
   origin.window_label = std::string(window_label);
   origin.webview_label = std::string(window_label);
