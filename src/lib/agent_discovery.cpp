@@ -1,6 +1,8 @@
 // Finds the local agent's port in its discovery file, falling back to the default on any doubt.
 #include "desktop_lib/agent_discovery.hpp"
 
+#include "desktop_lib/shared_flights.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace desktop_lib {
@@ -117,16 +120,33 @@ std::uint16_t port_from_text(const std::string& text) {
   return port <= 65535 ? static_cast<std::uint16_t>(port) : DEFAULT_AGENT_PORT;
 }
 
-}  // namespace
-
-std::uint16_t get_agent_port() {
+std::uint16_t port_in_file(const std::string& path) {
   try {
-    auto text = read_regular_file(discovery_path());
+    auto text = read_regular_file(path);
     return text ? port_from_text(*text) : DEFAULT_AGENT_PORT;
   } catch (...) {
     // Out of memory on a huge file, or anything else the reader throws: the default, silently.
     return DEFAULT_AGENT_PORT;
   }
+}
+
+}  // namespace
+
+std::uint16_t get_agent_port() { return port_in_file(discovery_path()); }
+
+void read_agent_port_async(std::function<void(std::uint16_t port)> on_port) {
+  // Made once and never destroyed: a read may outlive everything else, the process's end included.
+  static auto* reads = new SharedFlights<std::string, std::uint16_t>();
+  const std::string path = discovery_path();
+  reads->join(path, std::move(on_port), [&path](auto land) {
+    try {
+      // A thread of its own, never one of the run time's workers: the file system decides how
+      // long a read takes, and on a mount that stops answering that is for ever.
+      std::thread([path, land] { land(port_in_file(path)); }).detach();
+    } catch (...) {
+      land(DEFAULT_AGENT_PORT);  // no thread to be had
+    }
+  });
 }
 
 }  // namespace desktop_lib

@@ -3,6 +3,7 @@
 #include "desktop_lib/commands.hpp"
 
 #include "desktop_lib/agent_discovery.hpp"
+#include "desktop_lib/shared_flights.hpp"
 
 #include <casement/http.hpp>
 #include <casement/runtime.hpp>
@@ -56,21 +57,31 @@ void probe_agent(std::uint16_t port, std::function<void(bool alive)> on_done) {
   });
 }
 
-void answer_get_agent_port(casement::Invoke& invoke) {
-  invoke.reply.resolve(get_agent_port());
+// The window's thread only asks: the discovery file is read on a thread of its own, which a
+// home on a mount that stops answering may hold for good.
+void start_get_agent_port(casement::Invoke& invoke) {
   invoke.grants.clear();
+  read_agent_port_async([reply = invoke.reply](std::uint16_t port) { reply.resolve(port); });
+}
+
+// An agent that accepts and never answers holds its probe for as long as the connection stays
+// open, so calls made while a probe of the same port is out take its answer instead of a socket
+// of their own each.
+void share_probe(std::uint16_t port, std::function<void(bool alive)> on_done) {
+  static auto* probes = new SharedFlights<std::uint16_t, bool>();
+  probes->join(port, std::move(on_done), [port](auto land) {
+    try {
+      probe_agent(port, land);
+    } catch (...) {
+      land(false);
+    }
+  });
 }
 
 void start_agent_is_running(casement::Invoke& invoke) {
-  casement::Reply reply = invoke.reply;
   invoke.grants.clear();
-  // The discovery-file read may block its worker; the HTTP wait runs on the I/O thread.
-  casement::spawn([reply] {
-    try {
-      probe_agent(get_agent_port(), [reply](bool alive) { reply.resolve(alive); });
-    } catch (...) {
-      reply.resolve(false);
-    }
+  read_agent_port_async([reply = invoke.reply](std::uint16_t port) {
+    share_probe(port, [reply](bool alive) { reply.resolve(alive); });
   });
 }
 
@@ -147,7 +158,7 @@ bool dispatch_command(casement::Invoke& invoke) {
   switch (name.size()) {
     case 14:
       if (name != "get_agent_port") return false;
-      answer_get_agent_port(invoke);
+      start_get_agent_port(invoke);
       return true;
     case 16:
       if (name != "agent_is_running") return false;

@@ -173,8 +173,9 @@ TEST_F(BridgeCommands, SilentServersHoldNoWorker) {
   ASSERT_TRUE(desktop_lib::start_update_check(handle));
   std::vector<std::shared_ptr<std::vector<Answer>>> probes;
   for (int i = 0; i < 12; ++i) probes.push_back(post(R"({"cmd":"agent_is_running"})"));
-  for (int i = 0; i < 200 && silent.requests() < 13; ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(silent.requests(), 13) << "every probe and the update check are waiting on the server";
+  for (int i = 0; i < 200 && silent.requests() < 2; ++i) std::this_thread::sleep_for(10ms);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(silent.requests(), 2) << "the twelve probes share one request, beside the update check's";
 
   // With the only worker free, the launcher's commands are answered at once.
   for (const char* command : {"open_browser", "plugin:opener|open_url"}) {

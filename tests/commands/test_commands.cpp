@@ -114,18 +114,17 @@ TEST_F(CommandsTest, MatchesOnlyTheExactNames) {
   }
 }
 
-TEST_F(CommandsTest, AnswersThePortBeforeReturningWhateverThePayload) {
+TEST_F(CommandsTest, AnswersThePortWhateverThePayload) {
   for (auto payload : {casement::InvokePayload(nlohmann::json::object()), casement::InvokePayload(nlohmann::json{{"x", 1}}),
                        casement::InvokePayload(std::vector<std::uint8_t>{1, 2})}) {
-    Call call("get_agent_port", payload);
-    ASSERT_TRUE(call.dispatch());
-    ASSERT_EQ(call.future.wait_for(0s), std::future_status::ready);
-    auto outcome = call.future.get();
+    auto outcome = run("get_agent_port", payload);
     EXPECT_TRUE(outcome.resolved);
     EXPECT_EQ(outcome.json, "9002");
   }
   set_port(0);
   EXPECT_EQ(run("get_agent_port").json, "0");
+  set_port(8080);
+  EXPECT_EQ(run("get_agent_port").json, "8080");
 }
 
 TEST_F(CommandsTest, ProbeIsAliveOnlyForATwoHundredReply) {
@@ -188,6 +187,39 @@ TEST_F(CommandsTest, AHangingAgentLeavesTheProbePendingAndOtherCallsAnswered) {
   EXPECT_EQ(outcome->json, "false");
 }
 
+// The process's open descriptors: the probes' sockets and the server's side of them.
+std::size_t open_descriptors() {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+TEST_F(CommandsTest, ProbesOfASilentAgentShareOneConnection) {
+  std::optional<LoopbackServer> agent;
+  agent.emplace([](const Request&) { return Answer::hanging(); });
+  set_port(agent->port());
+  // The server's thread and the I/O thread settle in before counting.
+  EXPECT_EQ(run("get_agent_port").json, std::to_string(agent->port()));
+  const std::size_t before = open_descriptors();
+
+  // Each of these once kept a socket of its own for as long as the agent stayed silent.
+  std::vector<std::unique_ptr<Call>> calls;
+  for (int i = 0; i < 500; ++i) {
+    calls.push_back(std::make_unique<Call>("agent_is_running"));
+    ASSERT_TRUE(calls.back()->dispatch());
+  }
+  for (int i = 0; i < 200 && agent->requests() == 0; ++i) std::this_thread::sleep_for(10ms);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(agent->connections(), 1);
+  EXPECT_LE(open_descriptors(), before + 4);
+  for (const auto& call : calls) EXPECT_FALSE(call->invoke.reply.answered());
+
+  agent.reset();  // the agent going away answers every call with the one probe's answer
+  for (const auto& call : calls) {
+    auto outcome = call->wait();
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->json, "false");
+  }
+}
+
 TEST_F(CommandsTest, EachProbeTakesAConnectionOfItsOwn) {
   // 204 leaves the connection open for reuse, which a probe must not take.
   LoopbackServer agent([](const Request&) { return Answer{204}; });
@@ -198,20 +230,24 @@ TEST_F(CommandsTest, EachProbeTakesAConnectionOfItsOwn) {
   EXPECT_EQ(agent.connections(), 2);
 }
 
-TEST_F(CommandsTest, TwoProbesAtOnceAreBothAnswered) {
-  std::atomic<int> waiting{0};
+TEST_F(CommandsTest, ProbesAtOnceShareOneRequestAndAreAllAnswered) {
+  std::atomic<bool> all_asked{false};
   LoopbackServer agent([&](const Request&) {
-    ++waiting;
-    for (int i = 0; i < 2000 && waiting < 2; ++i) std::this_thread::sleep_for(5ms);  // meet the other one
+    for (int i = 0; i < 2000 && !all_asked; ++i) std::this_thread::sleep_for(5ms);  // the others join meanwhile
     return Answer{200, "{}"};
   });
   set_port(agent.port());
-  Call first("agent_is_running"), second("agent_is_running");
+  Call first("agent_is_running"), second("agent_is_running"), third("agent_is_running");
   ASSERT_TRUE(first.dispatch());
+  for (int i = 0; i < 400 && agent.requests() == 0; ++i) std::this_thread::sleep_for(5ms);
   ASSERT_TRUE(second.dispatch());
-  EXPECT_EQ(first.wait()->json, "true");
-  EXPECT_EQ(second.wait()->json, "true");
-  EXPECT_EQ(waiting.load(), 2);
+  ASSERT_TRUE(third.dispatch());
+  all_asked = true;
+  for (Call* call : {&first, &second, &third}) EXPECT_EQ(call->wait()->json, "true");
+  EXPECT_EQ(agent.requests(), 1);
+  // The answer is not kept: the next call asks the agent again.
+  EXPECT_EQ(run("agent_is_running").json, "true");
+  EXPECT_EQ(agent.requests(), 2);
 }
 
 TEST_F(CommandsTest, OpenBrowserHandsTheTextToTheLauncherUnchanged) {
