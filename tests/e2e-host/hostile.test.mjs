@@ -3,11 +3,12 @@
 // time has one worker. The update service never answers throughout this file: its check goes
 // through a proxy that accepts and stays silent, so it holds its wait for the whole session.
 import assert from 'node:assert/strict';
+import { readdirSync } from 'node:fs';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import net from 'node:net';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { startHost, waitFor, waitForText } from './lib/host.mjs';
+import { hostProcesses, sleep, startHost, waitFor, waitForText } from './lib/host.mjs';
 
 let stack;
 let browser;
@@ -60,6 +61,22 @@ const post = (kind, arg) =>
       else if (kind === 'deep-object') {
         message = [];
         for (let level = 0; level < arg; level += 1) message = [message];
+      } else if (kind === 'sized') {
+        // { cmd, args: open item,item,… close } filling the bridge's 4 MiB.
+        const { cmd, open, item, close, times = 1 } = arg;
+        const frame = `{"cmd":"${cmd}","args":${open}${close}}`;
+        const count = Math.floor((4 * 1024 * 1024 - frame.length + 1) / (item.length + 1));
+        message = `{"cmd":"${cmd}","args":${open}${Array(count).fill(item).join(',')}${close}}`;
+        const started = performance.now();
+        const answers = [];
+        const next = () =>
+          window.webkit.messageHandlers.casement.postMessage(message).then((text) => {
+            answers.push(JSON.parse(text));
+            if (answers.length < times) return next();
+            done({ bytes: message.length, ms: Math.round(performance.now() - started), answers });
+          });
+        next().catch((error) => done({ ok: false, value: `post failed: ${error}` }));
+        return;
       }
       window.webkit.messageHandlers.casement
         .postMessage(message)
@@ -69,6 +86,14 @@ const post = (kind, arg) =>
     arg,
   );
 const call = (cmd, args = {}) => post('call', { cmd, args });
+
+/** Starts the silent agent once, and names its port in the host's discovery file. */
+let silentAgentPort;
+async function listenSilentAgent() {
+  silentAgentPort ??= await agent.listen();
+  await mkdir(path.join(stack.home.dir, '.lumenvale'), { recursive: true });
+  await writeFile(path.join(stack.home.dir, '.lumenvale', 'credentials.json'), JSON.stringify({ local_http_port: silentAgentPort }));
+}
 
 test('a message nested or sized past the limits is refused once, and the host answers the next', async () => {
   const invalid = { ok: false, value: 'invalid bridge message' };
@@ -81,6 +106,28 @@ test('a message nested or sized past the limits is refused once, and the host an
   assert.deepEqual(await post('long', 4 * 1024 * 1024 - frame), { ok: true, value: 9002 });
   assert.deepEqual(await post('long', 4 * 1024 * 1024 - frame + 1), invalid);
   assert.deepEqual(await call('get_agent_port'), { ok: true, value: 9002 });
+});
+
+test('a message of any shape up to the 4 MiB limit is answered or refused, and the host answers the next', async () => {
+  const answered = { ok: true, value: 9002 };
+  const invalid = { ok: false, value: 'invalid bridge message' };
+  // A million empty objects in one array held the window's thread for minutes.
+  const shapes = [
+    ['empty objects', { open: '[', item: '{}', close: ']' }, answered],
+    ['small objects', { open: '[', item: '{"a":1}', close: ']' }, answered],
+    ['empty arrays', { open: '[', item: '[]', close: ']' }, answered],
+    ['numbers', { open: '[', item: '-12.5e3', close: ']' }, answered],
+    ['one long string', { open: '"', item: 'x', close: '"' }, answered],
+    ['arrays 500 deep', { open: '[', item: '['.repeat(500) + ']'.repeat(500), close: ']' }, answered],
+    ['invalid at the end', { open: '[', item: '{}', close: ']]' }, invalid],
+  ];
+  for (const [name, shape, answer] of shapes) {
+    const { bytes, ms, answers } = await post('sized', { cmd: 'get_agent_port', ...shape });
+    console.log(`${name}: ${bytes} bytes answered in ${ms} ms`);
+    assert.ok(bytes > 4 * 1024 * 1024 - 1000 && bytes <= 4 * 1024 * 1024, `${name}: ${bytes} bytes`);
+    assert.deepEqual(answers, [answer], name);
+  }
+  assert.deepEqual(await call('get_agent_port'), answered);
 });
 
 test('a frame inside the page reaches no command, a sandboxed srcdoc one included', async () => {
@@ -108,6 +155,22 @@ test('a frame inside the page reaches no command, a sandboxed srcdoc one include
       }
     }
     assert.deepEqual(await call('get_agent_port'), { ok: true, value: 9002 });
+
+    // A frame's message is refused by its name alone: what follows is never read, even when it
+    // would take the window's thread long to parse, or is no JSON at all.
+    await browser.switchFrame(await browser.$('#sandboxed'));
+    let refused;
+    try {
+      const refusal = { ok: false, value: 'Command get_agent_port not allowed by ACL' };
+      assert.deepEqual((await post('sized', { cmd: 'get_agent_port', open: '[', item: '{}', close: ']]' })).answers, [refusal]);
+      refused = await post('sized', { cmd: 'get_agent_port', open: '[', item: '{}', close: ']', times: 20 });
+      assert.deepEqual(refused.answers, Array(20).fill(refusal));
+    } finally {
+      await browser.switchFrame(null);
+    }
+    const started = Date.now();
+    assert.deepEqual(await call('get_agent_port'), { ok: true, value: 9002 });
+    console.log(`twenty 4 MiB messages from a frame refused in ${refused.ms} ms; the page's next call answered in ${Date.now() - started} ms`);
   } finally {
     await browser.execute(() => document.querySelectorAll('iframe').forEach((frame) => frame.remove()));
   }
@@ -129,9 +192,7 @@ test('open_browser refuses anything but a web address, and launches nothing for 
 
 test('with one worker and every HTTP wait silent, the launcher commands are answered within a second', async () => {
   await waitFor(() => proxy.sockets.length > 0, 'the update check to reach its proxy');
-  const port = await agent.listen();
-  await mkdir(path.join(stack.home.dir, '.lumenvale'), { recursive: true });
-  await writeFile(path.join(stack.home.dir, '.lumenvale', 'credentials.json'), JSON.stringify({ local_http_port: port }));
+  await listenSilentAgent();
   // Twelve probes of an agent that accepts and never answers, left waiting.
   await browser.execute(() => {
     window.probesAnswered = 0;
@@ -141,7 +202,7 @@ test('with one worker and every HTTP wait silent, the launcher commands are answ
         .then(() => (window.probesAnswered += 1));
     }
   });
-  await waitFor(() => agent.sockets.length === 12, 'the twelve probes to reach the agent');
+  await waitFor(() => agent.sockets.length > 0, 'the probes to reach the agent');
 
   const started = Date.now();
   assert.deepEqual(await call('open_browser', { url: 'https://example.test/one-worker' }), { ok: true, value: null });
@@ -160,4 +221,26 @@ test('with one worker and every HTTP wait silent, the launcher commands are answ
   );
   console.log(`the control-plane link reached the launcher in ${Date.now() - clicked} ms`);
   assert.equal(await browser.execute(() => window.probesAnswered), 0, 'a probe of a silent agent got an answer');
+  assert.equal(agent.sockets.length, 1, 'the probes of one port share one connection');
+});
+
+test('a thousand and more probes of a silent agent hold one connection, not a descriptor each', async () => {
+  const { host } = hostProcesses(stack);
+  const descriptors = () => readdirSync(`/proc/${host}/fd`).length;
+  await listenSilentAgent();
+  const before = descriptors();
+  // 1,400 probes once took the host to its limit of 1,024 descriptors.
+  await browser.execute(() => {
+    for (let i = 0; i < 1400; i += 1) {
+      window.webkit.messageHandlers.casement
+        .postMessage(JSON.stringify({ cmd: 'agent_is_running', args: {} }))
+        .then(() => (window.probesAnswered += 1));
+    }
+  });
+  await sleep(1000);
+  assert.deepEqual(await call('get_agent_port'), { ok: true, value: silentAgentPort });
+  console.log(`descriptors: ${before} before the probes, ${descriptors()} after; ${agent.sockets.length} connection(s) at the agent`);
+  assert.ok(descriptors() <= before + 5, `${descriptors()} descriptors, ${before} before`);
+  assert.equal(agent.sockets.length, 1);
+  assert.equal(await browser.execute(() => window.probesAnswered), 0);
 });

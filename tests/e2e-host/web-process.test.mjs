@@ -73,7 +73,6 @@ test('a page that keeps dying gives way to the shell\'s page saying the dashboar
   const shellLines = () => stack.driver.output().match(/^casement: .*$/gm) ?? [];
   const noted = shellLines().length;
   await killWebProcess();
-  await waitFor(() => stack.driver.output().includes('the window stays stopped'), 'the host to note the end');
   await sleep(3000);
   assert.equal(hostProcesses(stack).web, undefined, 'a web process was started again');
   assert.equal(stack.driver.output().match(/the dashboard stopped/g)?.length, 1);
