@@ -1,6 +1,6 @@
 // The host's hot paths under Google Benchmark: reading the script bundle from the asset table
-// (a Brotli decode) beside a plain copy of the same bytes, one permission check, one port query
-// and the serving fallback of a route path to the page.
+// (a Brotli decode) beside a plain copy of the same bytes, one permission check, one port query,
+// the serving fallback of a route path to the page, and reading the largest bridge message.
 #include <benchmark/benchmark.h>
 
 #include <casement/asset_table.hpp>
@@ -8,6 +8,7 @@
 #include <casement/permissions.hpp>
 #include <desktop_lib/agent_discovery.hpp>
 #include <desktop_lib/app_context.hpp>
+#include <json_guard/json_guard.hpp>
 
 #include "serving.hpp"
 
@@ -90,6 +91,34 @@ void serving_fallback_route(benchmark::State& state) {
   }
 }
 BENCHMARK(serving_fallback_route)->Unit(benchmark::kMicrosecond);
+
+// The bridge's worst shape for a reader: one 4 MiB message of empty objects, a million of them,
+// read and released within the depth limit beside nlohmann's own unguarded parse of the same text.
+const std::string& empty_objects_message() {
+  static const std::string text = [] {
+    std::string message = R"({"cmd":"get_agent_port","args":[{})";
+    while (message.size() + 5 <= 4 * 1024 * 1024) message += ",{}";
+    return message + "]}";
+  }();
+  return text;
+}
+
+void guarded_parse_empty_objects(benchmark::State& state) {
+  if (!json_guard::parse(empty_objects_message())) throw std::runtime_error("the message was refused");
+  for (auto _ : state) {
+    auto value = json_guard::parse(empty_objects_message());
+    benchmark::DoNotOptimize(value);
+  }
+}
+BENCHMARK(guarded_parse_empty_objects)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void plain_parse_empty_objects(benchmark::State& state) {
+  for (auto _ : state) {
+    auto value = nlohmann::json::parse(empty_objects_message());
+    benchmark::DoNotOptimize(value);
+  }
+}
+BENCHMARK(plain_parse_empty_objects)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -27,8 +27,8 @@ class BoundedBuilder final : public nlohmann::json_sax<json> {
   bool string(string_t& value) override { return put(std::move(value)) != nullptr; }
   bool binary(binary_t&) override { return false; }  // JSON text holds none
 
-  bool start_object(std::size_t) override { return open(json::object()); }
-  bool start_array(std::size_t) override { return open(json::array()); }
+  bool start_object(std::size_t) override { return open(json::value_t::object); }
+  bool start_array(std::size_t) override { return open(json::value_t::array); }
   bool key(string_t& name) override {
     m_member = &(*m_open.back())[std::move(name)];
     return true;
@@ -41,26 +41,24 @@ class BoundedBuilder final : public nlohmann::json_sax<json> {
  private:
   // Places a value where the text has it: the root, the next element of the innermost array, or
   // the member whose key came last (a repeated key keeps the last value, as nlohmann's own does).
-  json* put(json value) {
+  template <typename Value>
+  json* put(Value&& value) {
     if (m_open.empty()) {
-      m_root = std::move(value);
+      m_root = json(std::forward<Value>(value));
       return &m_root;
     }
     json& parent = *m_open.back();
-    if (parent.is_array()) {
-      parent.push_back(std::move(value));
-      return &parent.back();
-    }
-    *m_member = std::move(value);
+    if (parent.is_array()) return &parent.get_ref<json::array_t&>().emplace_back(std::forward<Value>(value));
+    *m_member = json(std::forward<Value>(value));
     return m_member;
   }
 
-  bool open(json container) {
+  bool open(json::value_t kind) {
     if (m_open.size() >= static_cast<std::size_t>(max_depth)) {
       m_too_deep = true;
       return false;
     }
-    m_open.push_back(put(std::move(container)));
+    m_open.push_back(put(kind));
     return true;
   }
 
