@@ -1,6 +1,6 @@
-// A bridge message from the application's own page to its one answer: the real permission
-// tables, the four plug-ins, the host's commands and the shell's run time, over the headless
-// fake backend. Nothing is launched (the system opener is a stand-in, below) and the agent probe
+// A bridge message, from the application's own page and from a frame inside it, to its one
+// answer: the real permission tables, the four plug-ins, the host's commands and the shell's run
+// time, over the headless fake backend. Nothing is launched (the system opener is a stand-in, below) and the agent probe
 // meets a port that is held but never listens.
 #include "app_core.hpp"
 #include "fake_backend.hpp"
@@ -102,13 +102,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Host& h = host();
   const std::string_view message(reinterpret_cast<const char*>(data), size);
 
-  ++h.calls;
+  // The same message from the page, and from a frame inside it, which carries no page the shell
+  // can vouch for and so reaches no command.
   auto answers = h.answers;
-  h.app->core().on_message(own_page, "main", message, [answers](bool, std::string text) {
-    // Every answer is JSON text the page can read.
-    if (nlohmann::json::parse(text, nullptr, false).is_discarded()) stop("an answer is not JSON");
-    answers->fetch_add(1);
-  });
+  for (const std::string_view page : {own_page, std::string_view()}) {
+    ++h.calls;
+    const bool foreign = page.empty();
+    h.app->core().on_message(page, "main", message, [answers, foreign](bool resolved, std::string text) {
+      // Every answer is JSON text the page can read.
+      if (nlohmann::json::parse(text, nullptr, false).is_discarded()) stop("an answer is not JSON");
+      if (foreign && resolved) stop("a frame's call was answered with success");
+      answers->fetch_add(1);
+    });
+  }
   // Tasks answer from the run time's workers through the main-thread queue.
   const auto deadline = std::chrono::steady_clock::now() + 20s;
   while (answers->load() < h.calls) {
