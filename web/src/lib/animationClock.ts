@@ -43,15 +43,14 @@ export function framesAround(now: number, name: string, cycleMs: number): { at: 
 interface Held {
   animation: CSSAnimation;
   target: Element;
+  /** One cycle's length as the animation's own timing gives it (the stylesheet's duration). */
+  cycleMs: number;
 }
 
 const isCssAnimation = (animation: Animation): animation is CSSAnimation => 'animationName' in animation;
-const isEndless = (animation: Animation) => animation.effect?.getComputedTiming().iterations === Infinity;
 const targetOf = (animation: Animation) => (animation.effect as KeyframeEffect | null)?.target ?? null;
-/** One cycle's length as the animation itself has it, from the stylesheet; 0 where it has none. */
-const cycleOf = (animation: Animation) => Number(animation.effect?.getComputedTiming().duration) || 0;
 /** The moments around `now` of a held animation. */
-const around = (now: number, animation: CSSAnimation) => framesAround(now, animation.animationName, cycleOf(animation));
+const around = (now: number, { animation, cycleMs }: Held) => framesAround(now, animation.animationName, cycleMs);
 
 /**
  * Takes over every endless CSS animation that starts in the document from now on and returns a
@@ -86,9 +85,9 @@ export function startAnimationClock(doc: Document = document): () => void {
     timer = undefined;
     prune();
     const now = performance.now();
-    for (const { animation } of shown()) {
-      const { at } = around(now, animation);
-      if (animation.currentTime !== at) animation.currentTime = at;
+    for (const entry of shown()) {
+      const { at } = around(now, entry);
+      if (entry.animation.currentTime !== at) entry.animation.currentTime = at;
     }
     schedule();
   };
@@ -100,7 +99,7 @@ export function startAnimationClock(doc: Document = document): () => void {
     const visible = shown();
     if (doc.visibilityState === 'hidden' || visible.length === 0) return;
     const now = performance.now();
-    const next = Math.min(...visible.map(({ animation }) => around(now, animation).next));
+    const next = Math.min(...visible.map((entry) => around(now, entry).next));
     timer = setTimeout(draw, Math.max(0, next - now));
   }
 
@@ -114,12 +113,15 @@ export function startAnimationClock(doc: Document = document): () => void {
   });
 
   const hold = (animation: Animation) => {
-    if (!isCssAnimation(animation) || held.has(animation) || !isEndless(animation)) return;
+    if (!isCssAnimation(animation) || held.has(animation)) return;
+    // Read once: each read of an animation's timing may make the engine bring its styles up to date.
+    const timing = animation.effect?.getComputedTiming();
     const target = targetOf(animation);
-    if (!target) return;
+    if (timing?.iterations !== Infinity || !target) return;
+    const entry = { animation, target, cycleMs: Number(timing.duration) || 0 };
     animation.pause();
-    animation.currentTime = around(performance.now(), animation).at;
-    held.set(animation, { animation, target });
+    animation.currentTime = around(performance.now(), entry).at;
+    held.set(animation, entry);
     observer.observe(target);
   };
 
