@@ -8,7 +8,7 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const READS = ['/api/status', '/api/devices', '/api/transfers', '/api/channels', '/api/mesh/topology'];
 // As far as a test can tell, a reply that never comes.
 const NEVER = 600_000;
-const TIMED_OUT = 'Agent unavailable — Timed out: the agent did not answer within 4 s';
+const TIMED_OUT = 'Agent unavailable — Timed out: the agent did not answer within 12 s';
 const FRESH = { devices: [{ id: 'fresh', name: 'fresh-device', online: true, os: 'linux' }] };
 
 let stack;
@@ -52,26 +52,26 @@ const STALLS = [
 ];
 
 for (const [name, { stall, release }] of STALLS) {
-  test(`an agent that ${name}: the page says so, keeps asking, and shows fresh data within a poll once it answers`, async () => {
+  test(`an agent that ${name}: the page says so, keeps asking, and shows fresh data soon after it answers`, async () => {
     const page = await stack.open('/devices');
     await page.getByText('ines-macbook').waitFor();
     await waitForText(page, 'Agent online');
     const stalled = Date.now();
     await stall();
 
-    // The status read gives up after 4 s: at most one poll and a time-out later.
-    await waitForText(page, 'Agent offline', 12_000);
-    await waitForText(page, TIMED_OUT, 16_000);
+    // The status read gives up after 12 s: at most one poll and a time-out later.
+    await waitForText(page, 'Agent offline', 25_000);
+    await waitForText(page, TIMED_OUT, 30_000);
     assert.match(await bodyText(page), /ines-macbook/, 'the last good list stays under the banner');
     await sleep(6_000);
 
     await release();
     await stack.agent.control.applyScenario(FRESH);
-    // Requests kept leaving the page all along, one status read per poll.
+    // Requests kept leaving the page all along, one status read at a time.
     const asked = await requestsTo('/api/status', stalled);
-    assert.ok(asked.length >= 3, `${asked.length} status reads while the agent stalled`);
-    // Within the Devices poll (10 s) of the agent answering again, with room for a loaded machine.
-    await waitForText(page, 'fresh-device', 14_000);
+    assert.ok(asked.length >= 2, `${asked.length} status reads while the agent stalled`);
+    // A read still out ends within 12 s, and the Devices poll (10 s) asks again.
+    await waitForText(page, 'fresh-device', 30_000);
     await waitForText(page, 'Agent online', 8_000);
     assert.doesNotMatch(await bodyText(page), /Timed out/);
     assert.deepEqual(page.errors, []);
@@ -86,8 +86,8 @@ test('a socket handshake that never completes is given up and tried again until 
   const cut = Date.now();
   await stack.agent.control.closeSockets();
 
-  // Closed after 5 s and tried again 3 s later: a second attempt within about 8 s.
-  const deadline = Date.now() + 20_000;
+  // Closed after 12 s and tried again 3 s later: a second attempt within about 15 s.
+  const deadline = Date.now() + 30_000;
   while ((await requestsTo('/ws/local', cut)).length < 2) {
     assert.ok(Date.now() < deadline, 'no second handshake attempt');
     await sleep(200);

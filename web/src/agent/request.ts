@@ -2,11 +2,13 @@
 // the agent, so a request that is never answered must not keep one of them for good.
 
 /**
- * Every GET of the agent. Below the shortest poll (the status, every 5 s): a poll then never
- * finds the read it started last still out, and after the agent recovers the next tick of each
- * poll brings fresh data. A loopback agent answers in milliseconds; 4 s is a wedged one.
+ * Every GET of the agent, its body included, and the handshake of its event socket. An agent
+ * that is busy or starved may take seconds to answer, and one that answers within 10 s is slow,
+ * not gone: its answers are shown. Past this it counts as not answering, and the page says so well
+ * within half a minute of its last answer (a status poll, 5 s, plus this). One read of a path is
+ * out at a time, so a wedged agent holds at most one of the engine's connections per path.
  */
-export const READ_TIMEOUT_MS = 4_000;
+export const READ_TIMEOUT_MS = 12_000;
 
 /**
  * A publish or a channel creation: a small JSON post that the agent answers at once. The user
@@ -36,6 +38,9 @@ export function timeoutText(limitMs: number): string {
   return `Timed out: the agent did not answer within ${Math.round(limitMs / 1000)} s`;
 }
 
+/** The failure of a request that ran out of time, so that a caller can tell it from the others. */
+export class TimeoutError extends Error {}
+
 /**
  * Runs `work` (a request and the reading of its reply) under a signal that aborts it after
  * `limitMs`, and fails with the time-out text by then even if the engine does not honour the
@@ -46,7 +51,7 @@ export async function withTimeout<T>(limitMs: number, work: (signal: AbortSignal
   let timer: ReturnType<typeof setTimeout> | undefined;
   const expired = new Promise<never>((_, reject) => {
     timer = setTimeout(() => {
-      const error = new Error(timeoutText(limitMs));
+      const error = new TimeoutError(timeoutText(limitMs));
       reject(error);
       controller.abort(error);
     }, limitMs);

@@ -4,17 +4,22 @@ import { EVEN_FRAME_MS, framesAround, startAnimationClock } from './animationClo
 describe('framesAround', () => {
   it.each([
     // the glow's moments, in its first cycle and in a later one
-    ['pulse-green', 0, 0, 157],
-    ['pulse-green', 156, 0, 157],
-    ['pulse-green', 499, 347, 500],
-    ['pulse-green', 500, 500, 1000],
-    ['pulse-green', 1600, 1500, 2000],
-    ['pulse-green', 28_000 + 1000, 29_000, 29_157],
-    // any other animation at an even pace
-    ['spin', 0, 0, EVEN_FRAME_MS],
-    ['spin', 1499, 1450, 1500],
-  ])('%s at %i ms draws %i, then %i', (name, now, at, next) => {
-    expect(framesAround(now, name)).toEqual({ at, next });
+    ['pulse-green', 2000, 0, 0, 157],
+    ['pulse-green', 2000, 156, 0, 157],
+    ['pulse-green', 2000, 499, 347, 500],
+    ['pulse-green', 2000, 500, 500, 1000],
+    ['pulse-green', 2000, 1600, 1500, 2000],
+    ['pulse-green', 2000, 28_000 + 1000, 29_000, 29_157],
+    // a glow of another length, at the same points of its cycle
+    ['pulse-green', 4000, 700, 694, 1000],
+    ['pulse-green', 4000, 3999, 3000, 4000],
+    ['pulse-green', 1000, 1260, 1250, 1500],
+    // any other animation, or one without a length, at an even pace
+    ['spin', 800, 0, 0, EVEN_FRAME_MS],
+    ['spin', 800, 1499, 1450, 1500],
+    ['pulse-green', 0, 1499, 1450, 1500],
+  ])('%s of %i ms at %i ms draws %i, then %i', (name, cycle, now, at, next) => {
+    expect(framesAround(now, name, cycle)).toEqual({ at, next });
   });
 });
 
@@ -24,8 +29,8 @@ class FakeAnimation {
   playState: AnimationPlayState = 'running';
   currentTime: number | null = null;
   readonly effect;
-  constructor(readonly animationName: string, target: Element, iterations = Infinity) {
-    this.effect = { target, getComputedTiming: () => ({ iterations }) };
+  constructor(readonly animationName: string, target: Element, iterations = Infinity, duration = 2000) {
+    this.effect = { target, getComputedTiming: () => ({ iterations, duration }) };
   }
   pause() { this.playState = 'paused'; }
   play() { this.playState = 'running'; }
@@ -44,10 +49,10 @@ let animations: FakeAnimation[];
 let stop: () => void;
 let visibility: DocumentVisibilityState;
 
-function dot(name = 'pulse-green', iterations = Infinity) {
+function dot(name = 'pulse-green', iterations = Infinity, duration = 2000) {
   const element = document.createElement('span');
   document.body.append(element);
-  const animation = new FakeAnimation(name, element, iterations);
+  const animation = new FakeAnimation(name, element, iterations, duration);
   animations.push(animation);
   element.getAnimations = () => animations.filter((a) => a.effect.target === element) as unknown as Animation[];
   element.dispatchEvent(new Event('animationstart', { bubbles: true }));
@@ -86,6 +91,17 @@ describe('startAnimationClock', () => {
     expect(spinner.animation.currentTime).toBe(400);
     vi.advanceTimersByTime(100);
     expect(animation.currentTime).toBe(500);
+  });
+
+  it('draws a glow at the moments of the cycle its own timing gives', () => {
+    const { element, animation } = dot('pulse-green', Infinity, 4000);
+    onScreen(element);
+    vi.advanceTimersByTime(800);
+    expect(animation.currentTime).toBe(694);
+    vi.advanceTimersByTime(200);
+    expect(animation.currentTime).toBe(1000);
+    vi.advanceTimersByTime(2000);
+    expect(animation.currentTime).toBe(3000);
   });
 
   it('leaves animations that end on their own to the engine', () => {

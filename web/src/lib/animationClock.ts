@@ -10,39 +10,47 @@
 // time line for the whole page, so that all dots pulse in step.
 
 /**
- * The moments of each animation's cycle that are drawn, by animation name. The glow's keyframes
- * ease in and out, so equal steps of time would be wasted where it barely moves: it is drawn where
- * it has moved on by a fifth of its range (at 0.5 s it is at four fifths), ten frames per cycle.
+ * The moments of each animation's cycle that are drawn, as fractions of the cycle, by animation
+ * name; the cycle's length is the animation's own. The glow's keyframes ease in and out, so equal
+ * steps of time would be wasted where it barely moves: it is drawn where it has moved on by a fifth
+ * of its range (at a quarter of its cycle it is at four fifths), ten frames per cycle.
  */
-export const CYCLES: Readonly<Record<string, { cycleMs: number; moments: readonly number[] }>> = {
-  'pulse-green': { cycleMs: 2000, moments: [0, 157, 246, 347, 500, 1000, 1157, 1246, 1347, 1500] },
+export const MOMENTS: Readonly<Record<string, readonly number[]>> = {
+  'pulse-green': [0, 0.0785, 0.123, 0.1735, 0.25, 0.5, 0.5785, 0.623, 0.6735, 0.75],
 };
 /** Other endless animations (the spinners turn at an even pace) are drawn every this many milliseconds. */
 export const EVEN_FRAME_MS = 50;
 
-/** The latest drawn moment at or before `now`, and the next one after it, on the page's clock. */
-export function framesAround(now: number, name: string): { at: number; next: number } {
-  const cycle = CYCLES[name];
-  if (!cycle) {
+/**
+ * The latest drawn moment at or before `now`, and the next one after it, on the page's clock, of
+ * the animation `name` whose cycle lasts `cycleMs`.
+ */
+export function framesAround(now: number, name: string, cycleMs: number): { at: number; next: number } {
+  const moments = MOMENTS[name];
+  if (!moments || !(cycleMs > 0)) {
     const at = Math.floor(now / EVEN_FRAME_MS) * EVEN_FRAME_MS;
     return { at, next: at + EVEN_FRAME_MS };
   }
-  const start = Math.floor(now / cycle.cycleMs) * cycle.cycleMs;
+  const start = Math.floor(now / cycleMs) * cycleMs;
+  const offsets = moments.map((moment) => Math.round(moment * cycleMs));
   const offset = now - start;
   let index = 0;
-  while (index + 1 < cycle.moments.length && cycle.moments[index + 1] <= offset) index++;
-  const next = index + 1 < cycle.moments.length ? start + cycle.moments[index + 1] : start + cycle.cycleMs;
-  return { at: start + cycle.moments[index], next };
+  while (index + 1 < offsets.length && offsets[index + 1] <= offset) index++;
+  const next = index + 1 < offsets.length ? start + offsets[index + 1] : start + cycleMs;
+  return { at: start + offsets[index], next };
 }
 
 interface Held {
   animation: CSSAnimation;
   target: Element;
+  /** One cycle's length as the animation's own timing gives it (the stylesheet's duration). */
+  cycleMs: number;
 }
 
 const isCssAnimation = (animation: Animation): animation is CSSAnimation => 'animationName' in animation;
-const isEndless = (animation: Animation) => animation.effect?.getComputedTiming().iterations === Infinity;
 const targetOf = (animation: Animation) => (animation.effect as KeyframeEffect | null)?.target ?? null;
+/** The moments around `now` of a held animation. */
+const around = (now: number, { animation, cycleMs }: Held) => framesAround(now, animation.animationName, cycleMs);
 
 /**
  * Takes over every endless CSS animation that starts in the document from now on and returns a
@@ -77,9 +85,9 @@ export function startAnimationClock(doc: Document = document): () => void {
     timer = undefined;
     prune();
     const now = performance.now();
-    for (const { animation } of shown()) {
-      const { at } = framesAround(now, animation.animationName);
-      if (animation.currentTime !== at) animation.currentTime = at;
+    for (const entry of shown()) {
+      const { at } = around(now, entry);
+      if (entry.animation.currentTime !== at) entry.animation.currentTime = at;
     }
     schedule();
   };
@@ -91,7 +99,7 @@ export function startAnimationClock(doc: Document = document): () => void {
     const visible = shown();
     if (doc.visibilityState === 'hidden' || visible.length === 0) return;
     const now = performance.now();
-    const next = Math.min(...visible.map(({ animation }) => framesAround(now, animation.animationName).next));
+    const next = Math.min(...visible.map((entry) => around(now, entry).next));
     timer = setTimeout(draw, Math.max(0, next - now));
   }
 
@@ -105,12 +113,15 @@ export function startAnimationClock(doc: Document = document): () => void {
   });
 
   const hold = (animation: Animation) => {
-    if (!isCssAnimation(animation) || held.has(animation) || !isEndless(animation)) return;
+    if (!isCssAnimation(animation) || held.has(animation)) return;
+    // Read once: each read of an animation's timing may make the engine bring its styles up to date.
+    const timing = animation.effect?.getComputedTiming();
     const target = targetOf(animation);
-    if (!target) return;
+    if (timing?.iterations !== Infinity || !target) return;
+    const entry = { animation, target, cycleMs: Number(timing.duration) || 0 };
     animation.pause();
-    animation.currentTime = framesAround(performance.now(), animation.animationName).at;
-    held.set(animation, { animation, target });
+    animation.currentTime = around(performance.now(), entry).at;
+    held.set(animation, entry);
     observer.observe(target);
   };
 

@@ -84,15 +84,17 @@ describe('fetchStatus', () => {
     const seen: unknown[] = [];
     const unsubscribe = useAgentStore.subscribe(({ status, connected, lastError }) => seen.push({ status, connected, lastError }));
     const read = agent().fetchStatus();
-    // The Settings view's Refresh meanwhile waits for the read after it.
+    // The Settings view's Refresh meanwhile shares the read's end: the agent did not answer it either.
     const refresh = agent().fetchStatus();
     expect(fake).toHaveBeenCalledTimes(2);
     await vi.advanceTimersByTimeAsync(READ_TIMEOUT_MS);
     await read;
     await refresh;
     unsubscribe();
-    expect(seen[0]).toEqual({ status: null, connected: false, lastError: 'Timed out: the agent did not answer within 4 s' });
-    expect(fake).toHaveBeenCalledTimes(3);
+    expect(seen).toEqual([{ status: null, connected: false, lastError: 'Timed out: the agent did not answer within 12 s' }]);
+    expect(fake).toHaveBeenCalledTimes(2);
+
+    await agent().fetchStatus();
     expect(agent()).toMatchObject({ status: { device_name: 'back' }, connected: true, lastError: null });
   });
 

@@ -2,11 +2,12 @@
 // late-bound links, so this module does not load them.
 import { create } from 'zustand';
 import { AGENT_WS } from '../agent/base';
+import { READ_TIMEOUT_MS } from '../agent/request';
 import type { AgentRecord } from '../agent/records';
 import type { ChannelState } from './channelStore';
 import type { TransferState } from './transferStore';
 import { frameBatch } from './frameBatch';
-import { failureText, getJson, heldWhileEqual, oneAtATime } from './listRead';
+import { endOf, failureText, getJson, heldWhileEqual, oneAtATime } from './listRead';
 
 export type AgentStatus = AgentRecord;
 
@@ -23,10 +24,11 @@ export interface AgentState {
 const RECONNECT_AFTER_CLOSE_MS = 3000;
 const RECONNECT_AFTER_THROW_MS = 5000;
 /**
- * A handshake with the loopback agent takes milliseconds; one that has not completed by then
- * never will (a wedged agent), and the socket is closed so that the usual reconnection follows.
+ * A handshake that has not completed by then is given up like a read (a wedged agent), and the
+ * socket is closed so that the usual reconnection follows. A slow agent is slow at both, so a
+ * shorter wait here would mark it unreachable at every attempt between its answered reads.
  */
-export const SOCKET_OPEN_TIMEOUT_MS = 5000;
+export const SOCKET_OPEN_TIMEOUT_MS = READ_TIMEOUT_MS;
 
 let channelStoreLink: (() => ChannelState) | null = null;
 let transferStoreLink: (() => TransferState) | null = null;
@@ -70,6 +72,7 @@ export const useAgentStore = create<AgentState>()((set, get) => ({
   lastError: null,
   fetchStatus: oneAtATime(async () => {
     let outcome: Partial<AgentState>;
+    let end;
     try {
       const status = keepStatus((await getJson('/api/status')) as AgentStatus | null);
       // Nothing changed: no update at all, so that nothing showing the status renders again.
@@ -78,8 +81,10 @@ export const useAgentStore = create<AgentState>()((set, get) => ({
       outcome = { status, connected: true, lastError: null };
     } catch (err) {
       outcome = { connected: false, status: null, lastError: failureText(err) };
+      end = endOf(err);
     }
     set(outcome);
+    return end;
   }),
   connectWS: () => {
     const held = get().wsRef;

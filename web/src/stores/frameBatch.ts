@@ -9,6 +9,13 @@
  */
 const SLOW_BATCH_MS = 50;
 const QUIET_MS = 100;
+/**
+ * The longest that wait lasts. The time to the next frame is not all drawing: a long task of
+ * anything else, or a frame the engine held back, counts too, and must not hold the items that
+ * arrive after it for three times as long. With this, an item reaches the screen within a second
+ * of its arrival unless drawing one batch takes a quarter of a second.
+ */
+export const MAX_WAIT_MS = 500;
 /** Frames do not come while the window is hidden; a batch then goes after this at the latest. */
 const WITHOUT_FRAME_MS = 1000;
 /** Items held at most: past it they go at once, whatever the frames do, so memory stays bounded. */
@@ -20,6 +27,16 @@ export function frameBatch<T>(deliver: (batch: T[]) => void): (item: T) => void 
   let timer: ReturnType<typeof setTimeout> | null = null;
   let notBefore = 0;
   let lastItem = 0;
+  // When the page was last hidden. A hidden page gets no frames, so a batch handed over while it
+  // was hidden, or before it was hidden, is measured only once it is shown again: the hidden time
+  // is no cost of drawing, and such a measure is dropped.
+  let hiddenAt = -Infinity;
+  const hidden = () => typeof document !== 'undefined' && document.visibilityState === 'hidden';
+  if (typeof document !== 'undefined') {
+    document.addEventListener('visibilitychange', () => {
+      if (hidden()) hiddenAt = performance.now();
+    });
+  }
 
   const flush = () => {
     if (frame !== null) cancelAnimationFrame(frame);
@@ -28,12 +45,14 @@ export function frameBatch<T>(deliver: (batch: T[]) => void): (item: T) => void 
     const batch = waiting;
     waiting = [];
     const start = performance.now();
+    const seen = !hidden();
     deliver(batch);
     // The next frame begins once this batch is drawn, so its time is what the batch cost.
     requestAnimationFrame(() => {
       const shown = performance.now();
       const spent = shown - start;
-      notBefore = spent > SLOW_BATCH_MS ? shown + 3 * spent : 0;
+      const measured = seen && hiddenAt < start;
+      notBefore = measured && spent > SLOW_BATCH_MS ? shown + Math.min(3 * spent, MAX_WAIT_MS) : 0;
     });
   };
   const onFrame = () => {
@@ -47,6 +66,6 @@ export function frameBatch<T>(deliver: (batch: T[]) => void): (item: T) => void 
     lastItem = performance.now();
     if (waiting.length >= MAX_WAITING) return flush();
     frame ??= requestAnimationFrame(onFrame);
-    timer ??= setTimeout(flush, Math.max(WITHOUT_FRAME_MS, notBefore - performance.now()));
+    timer ??= setTimeout(flush, WITHOUT_FRAME_MS);
   };
 }

@@ -106,7 +106,7 @@ describe('one read at a time', () => {
   });
 });
 
-describe('a read the agent does not finish', () => {
+describe('a read the agent is slow to finish, or does not finish', () => {
   afterEach(() => vi.useRealTimers());
 
   const never = () => new Promise<Response>(() => {});
@@ -136,13 +136,51 @@ describe('a read the agent does not finish', () => {
     expect(useDeviceStore.getState()).toMatchObject({
       devices: ITEMS,
       loading: false,
-      error: 'Timed out: the agent did not answer within 4 s',
+      error: 'Timed out: the agent did not answer within 12 s',
     });
     // The engine is told to drop the request, which frees its connection.
     expect(signals[0].aborted).toBe(true);
 
     await fetch();
     expect(fake).toHaveBeenCalledTimes(2);
+    expect(useDeviceStore.getState()).toMatchObject({ devices: [{ id: 'fresh' }], error: null });
+  });
+
+  it('takes the answer of an agent that is slow, but answers within 10 s', async () => {
+    vi.useFakeTimers();
+    const slow = deferred<Response>();
+    stubFetch(slow.promise);
+    const read = useDeviceStore.getState().fetch();
+    await vi.advanceTimersByTimeAsync(10_000);
+    slow.resolve(reply(200, [{ id: 'slow' }]));
+    await read;
+    expect(useDeviceStore.getState()).toMatchObject({ devices: [{ id: 'slow' }], loading: false, error: null });
+  });
+
+  it.each([
+    // The agent did not answer the calls made meanwhile either: they share the time-out.
+    ['runs out of time', 1, () => new Promise<Response>(() => {}), 'Timed out: the agent did not answer within 12 s'],
+    // A refusal comes at once: the calls made meanwhile get a read of their own.
+    ['is refused', 2, () => Promise.reject(new TypeError('Failed to fetch')), null],
+  ])('when a read %s, the calls made while it was out get %i request(s) in all', async (_name, requests, first, error) => {
+    vi.useFakeTimers();
+    const gate = deferred<void>();
+    const fake = vi.fn(async () => {
+      if (fake.mock.calls.length > 1) return reply(200, [{ id: 'fresh' }]);
+      await gate.promise;
+      return first();
+    });
+    vi.stubGlobal('fetch', fake);
+    const { fetch } = useDeviceStore.getState();
+    const calls = [fetch(), fetch(), fetch()];
+    gate.resolve();
+    await vi.advanceTimersByTimeAsync(READ_TIMEOUT_MS);
+    await Promise.all(calls);
+    expect(fake).toHaveBeenCalledTimes(requests);
+    expect(useDeviceStore.getState().error).toBe(error);
+
+    // The next call asks afresh.
+    await fetch();
     expect(useDeviceStore.getState()).toMatchObject({ devices: [{ id: 'fresh' }], error: null });
   });
 });

@@ -1,7 +1,7 @@
 // The agent reads that the stores share: one JSON GET with its time-out and failure texts, one
 // read of a path at a time, and the list read that the four list stores use as their `fetch`.
 import { AGENT_HTTP } from '../agent/base';
-import { READ_TIMEOUT_MS, withTimeout } from '../agent/request';
+import { READ_TIMEOUT_MS, TimeoutError, withTimeout } from '../agent/request';
 
 /** The text a failed request leaves in a store: the error's own message where it has one. */
 export function failureText(err: unknown): string {
@@ -20,26 +20,36 @@ export function getJson(path: string): Promise<unknown> {
   });
 }
 
+/** What a run of a read ends with when the agent let it run out of time. */
+export const UNANSWERED = Symbol('unanswered');
+
+/** `UNANSWERED` for a failure that was a time-out, else nothing. */
+export const endOf = (err: unknown) => (err instanceof TimeoutError ? UNANSWERED : undefined);
+
 /**
  * Lets one run of `read` be out at a time. A call while one is out is answered by the one more
  * run that starts when it ends, shared by every call made meanwhile: each caller gets a read that
  * started after its call, and a storm of calls costs two reads, not one per call.
+ *
+ * A run that ends `UNANSWERED` answers the calls made meanwhile itself: the agent did not answer
+ * them either, and asking again at once would only start another wait, and hide what the failed
+ * one left to show until it ended too. The next call asks afresh.
  */
-export function oneAtATime(read: () => Promise<void>): () => Promise<void> {
+export function oneAtATime(read: () => Promise<typeof UNANSWERED | void>): () => Promise<void> {
   let out = false;
   let queued: { promise: Promise<void>; begin: (run: Promise<void>) => void } | null = null;
   const start = (): Promise<void> => {
     out = true;
     const run = read();
     // Registered before any caller's own, so the next run is out before a caller can ask again.
-    const after = () => {
+    const after = (end?: typeof UNANSWERED | void) => {
       out = false;
       const waiting = queued;
       queued = null;
-      if (waiting) waiting.begin(start());
+      if (waiting) waiting.begin(end === UNANSWERED ? Promise.resolve() : start());
     };
-    run.then(after, after);
-    return run;
+    run.then(after, () => after());
+    return run.then(() => {});
   };
   return () => {
     if (!out) return start();
@@ -97,13 +107,16 @@ export function listRead<S extends ListState>(
   return oneAtATime(async () => {
     set({ loading: true, error: null } as Partial<S>);
     let outcome: Partial<S>;
+    let end;
     try {
       const body = await getJson(path);
       outcome = { [field]: keep(member === null ? body : acceptList(body, member)), loading: false } as Partial<S>;
     } catch (err) {
       outcome = { error: failureText(err), loading: false } as Partial<S>;
+      end = endOf(err);
     }
     // Outside the try, so that a throwing subscriber cannot turn a success into a second update.
     set(outcome);
+    return end;
   });
 }
