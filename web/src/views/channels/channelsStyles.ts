@@ -98,10 +98,6 @@ export const messages: CSSProperties = {
   flexDirection: 'column',
   gap: FEED_GAP,
 };
-// A windowed feed keeps what is in view in place itself, as the runs drawn above it are measured.
-export const windowedMessages: CSSProperties = { ...messages, overflowAnchor: 'none' };
-// Stands for a run that is not drawn, at its height; a flex item without content would shrink.
-export const undrawnRun: CSSProperties = { flexShrink: 0 };
 // Layout containment keeps a card added to one run from sending the engine through the others.
 // Paint containment would too, but it moves the cards' text by a fraction of a pixel.
 export const run: CSSProperties = { display: 'flex', flexDirection: 'column', gap: FEED_GAP, contain: 'layout' };
