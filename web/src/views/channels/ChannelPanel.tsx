@@ -3,8 +3,8 @@ import { useState, type KeyboardEvent } from 'react';
 import { AGENT_HTTP } from '../../agent/base';
 import { POST_TIMEOUT_MS, withTimeout } from '../../agent/request';
 import { listKeys } from '../../lib/display';
-import { useChannelStore } from '../../stores/channelStore';
-import { channelKey, channelLabel, unreadCount } from './channelModel';
+import { channelKey, useChannelStore } from '../../stores/channelStore';
+import { channelLabel, unreadCount } from './channelModel';
 import * as styles from './channelsStyles';
 
 async function createChannel(name: string): Promise<void> {
