@@ -48,13 +48,16 @@ export const channelEmpty: CSSProperties = {
   padding: 16,
   textAlign: 'center',
 };
+/** The channel list's padding and the gap between its buttons, which its window reckons with too. */
+export const CHANNEL_LIST_PADDING = 8;
+export const CHANNEL_GAP = 2;
 export const channelList: CSSProperties = {
   flex: 1,
   overflowY: 'auto',
-  padding: 8,
+  padding: CHANNEL_LIST_PADDING,
   display: 'flex',
   flexDirection: 'column',
-  gap: 2,
+  gap: CHANNEL_GAP,
 };
 export const channelItem: CSSProperties = {
   display: 'flex',
