@@ -50,7 +50,7 @@ export interface RowWindow {
   /** In a list that scrolls itself, boxes to draw before and after the drawn rows (none when null). */
   leading: CSSProperties | null;
   trailing: CSSProperties | null;
-  /** Says that the list was scrolled by hand: the rows near its new place are drawn at the next render. */
+  /** Tells the window that the page itself scrolled the list: the rows near its new place are drawn next. */
   scrolled: () => void;
 }
 
@@ -153,34 +153,31 @@ interface View {
   height: number;
 }
 
-/** The element that scrolls the list: the list itself, an element around it, or (null) the page. */
-interface Scroller {
-  element: HTMLElement | null;
-  self: boolean;
-}
+/** The element that scrolls the list: the list itself or one around it; null for the page. */
+type Scroller = HTMLElement | null;
 
-function scrollerAround(list: HTMLElement): Scroller {
+function scrollerOf(list: HTMLElement, scrolls: boolean): Scroller {
+  if (scrolls) return list;
   for (let element = list.parentElement; element; element = element.parentElement) {
     const { overflowY } = getComputedStyle(element);
-    if (overflowY === 'auto' || overflowY === 'scroll') return { element, self: false };
+    if (overflowY === 'auto' || overflowY === 'scroll') return element;
   }
-  return { element: null, self: false };
+  return null;
 }
 
 /** Where the list's first row starts, in the window's coordinates. */
 function originOf(list: HTMLElement, scroller: Scroller, padding: number): number {
-  return list.getBoundingClientRect().top + list.clientTop + padding - (scroller.self ? list.scrollTop : 0);
+  return list.getBoundingClientRect().top + list.clientTop + padding - (scroller === list ? list.scrollTop : 0);
 }
 
 function viewOf(list: HTMLElement, scroller: Scroller, padding: number): View {
   const origin = originOf(list, scroller, padding);
-  const { element } = scroller;
-  if (!element) return { top: -origin, height: window.innerHeight };
-  return { top: element.getBoundingClientRect().top + element.clientTop - origin, height: element.clientHeight };
+  if (!scroller) return { top: -origin, height: window.innerHeight };
+  return { top: scroller.getBoundingClientRect().top + scroller.clientTop - origin, height: scroller.clientHeight };
 }
 
 function scrollBy(scroller: Scroller, distance: number) {
-  if (scroller.element) scroller.element.scrollTop += distance;
+  if (scroller) scroller.scrollTop += distance;
   else window.scrollBy(0, distance);
 }
 
@@ -228,8 +225,8 @@ export function useRowWindow({
 
   const readView = () => {
     const list = ref.current;
-    const scroller = attached.current?.scroller;
-    if (!list || !scroller) return;
+    if (!list || !attached.current) return;
+    const { scroller } = attached.current;
     // A new width reflows every row: each is estimated and measured afresh.
     if (list.clientWidth !== width.current) {
       width.current = list.clientWidth;
@@ -261,13 +258,13 @@ export function useRowWindow({
       return;
     }
     if (!attached.current) {
-      const scroller = scrolls ? { element: list, self: true } : scrollerAround(list);
-      const target = scroller.element ?? document;
+      const scroller = scrollerOf(list, scrolls);
+      const target = scroller ?? document;
       target.addEventListener('scroll', scrolled, { passive: true });
       window.addEventListener('resize', scrolled);
       const resized = typeof ResizeObserver === 'function' ? new ResizeObserver(scrolled) : null;
       resized?.observe(list);
-      if (scroller.element && !scroller.self) resized?.observe(scroller.element);
+      if (scroller && scroller !== list) resized?.observe(scroller);
       const detach = () => {
         target.removeEventListener('scroll', scrolled);
         window.removeEventListener('resize', scrolled);
