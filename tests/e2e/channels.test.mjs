@@ -89,8 +89,8 @@ test('a long channel list draws the buttons near the screen, and scrolled throug
   await stack.agent.control.applyScenario({ channels });
   const page = await stack.open('/channels');
   await channelButton(page, 'chan-0').waitFor();
-  const list = page.locator('main button', { hasText: /^#chan-/ });
-  assert.ok((await list.count()) < 300, 'only the buttons near the screen are drawn');
+  const drawn = page.locator('main button', { hasText: /^#chan-/ });
+  assert.ok((await drawn.count()) < 300, 'only the buttons near the screen are drawn');
 
   // Down a screen at a time: every button that meets the view is seen, each right below the one
   // before (one gap further), none twice at once; then up half a screen at a time: a button in
