@@ -1,7 +1,7 @@
 // Prints how long one poll's re-render takes in Chromium: the Devices view with 2,000 and with a
 // large number of devices (5,000 by default), the Transfer view with 500 history rows; and how long
-// the large list takes from the start of its read to the first frame that shows it. Figures to
-// read, not tests: nothing here fails on time.
+// the large device list, and a list of 50,000 channels, take from the start of their read to the
+// first frame that shows them. Figures to read, not tests: nothing here fails on time.
 //
 // Usage: node bench/page/devices-transfer.mjs [built page folder, default web/dist] [rounds, default 9]
 //                                             [large device count, default 5000]
@@ -33,11 +33,13 @@ const devicesBody = () => {
   const now = Date.now();
   return JSON.stringify({ devices: devices.map((d, i) => (d.online ? { ...d, last_seen: now - (i % 50) * 1000 } : d)) });
 };
+let channelsBody = '[]';
+const LISTED_CHANNELS = 50_000;
 const bodies = {
   '/api/devices': devicesBody,
   '/api/transfers': JSON.stringify({ transfers }),
   '/api/status': JSON.stringify({ device_name: 'bench', device_id: 'bench-id', virtual_ip: '10.7.0.1' }),
-  '/api/channels': '[]',
+  '/api/channels': () => channelsBody,
   '/api/mesh/topology': '{"nodes":[]}',
 };
 
@@ -94,15 +96,15 @@ async function measure(browser, route, path, button, ready) {
   return { median: times[Math.floor(times.length / 2)], min: times[0], max: times[times.length - 1] };
 }
 
-// A fresh tab per round: from the start of the devices read to the first frame with the cards.
-async function firstRender(browser) {
+// A fresh tab per round: from the start of the list's read to the first frame that shows it.
+async function firstRender(browser, route, path, ready) {
   const times = [];
   for (let i = 0; i < rounds; i += 1) {
     const tab = await browser.newPage();
-    await tab.addInitScript(probe, '/api/devices');
-    await tab.goto(`${pageUrl}/devices`);
+    await tab.addInitScript(probe, path);
+    await tab.goto(`${pageUrl}${route}`);
     await tab.waitForFunction(() => window.__reads.length >= 1, null, { timeout: 600_000 });
-    await tab.waitForSelector('text=device-1', { timeout: 600_000 });
+    await tab.waitForSelector(ready, { timeout: 600_000 });
     times.push(await tab.evaluate(() => window.__reads[0]));
     await tab.context().close();
   }
@@ -119,9 +121,13 @@ try {
   show('Transfer view, 500 history rows, one poll re-render',
     await measure(browser, '/transfer', '/api/transfers', 'button:has-text("Refresh")', 'text=file-1.bin'));
   devices = deviceList(large);
-  show(`Devices view, ${large} devices, first render from the read's start`, await firstRender(browser), 1000);
+  show(`Devices view, ${large} devices, first render from the read's start`,
+    await firstRender(browser, '/devices', '/api/devices', 'text=device-1'), 1000);
   show(`Devices view, ${large} devices, one poll re-render`,
     await measure(browser, '/devices', '/api/devices', 'main button:has-text("Refresh")', 'text=device-1'), 100);
+  channelsBody = JSON.stringify({ channels: Array.from({ length: LISTED_CHANNELS }, (_, i) => ({ id: `ch-${i}`, name: `channel-${i}` })) });
+  show(`Channels view, ${LISTED_CHANNELS} channels, first render from the read's start`,
+    await firstRender(browser, '/channels', '/api/channels', 'text=channel-1'), 1000);
 } finally {
   await browser.close();
   agent.close();

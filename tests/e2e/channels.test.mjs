@@ -82,3 +82,59 @@ test('a long feed of cards of unlike heights stays still under the reader as it 
   assert.ok(Math.abs(report.end[0] - report.end[1]) <= 1, `feed ${report.end[0]} high for cards ending at ${report.end[1]}`);
   assert.deepEqual(page.errors, []);
 });
+
+test('a long channel list draws the buttons near the screen, and scrolled through shows each once, in order, under a still reader', async () => {
+  const count = 2000;
+  const channels = Array.from({ length: count }, (_, i) => ({ id: `c-${i}`, name: `chan-${i}` }));
+  await stack.agent.control.applyScenario({ channels });
+  const page = await stack.open('/channels');
+  await channelButton(page, 'chan-0').waitFor();
+  const drawn = page.locator('main button', { hasText: /^#chan-/ });
+  assert.ok((await drawn.count()) < 300, 'only the buttons near the screen are drawn');
+
+  // Down a screen at a time: every button that meets the view is seen, each right below the one
+  // before (one gap further), none twice at once; then up half a screen at a time: a button in
+  // the upper half of the view before a step is exactly that much lower after it.
+  const report = await page.evaluate(async () => {
+    const list = [...document.querySelectorAll('main button')].find((b) => b.textContent.startsWith('#chan-')).parentElement;
+    const frame = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done)));
+    const buttons = () => [...list.querySelectorAll('button')];
+    const seen = [];
+    const misplaced = [];
+    const twice = [];
+    for (let top = 0; ; top += list.clientHeight) {
+      list.scrollTop = top;
+      await frame();
+      await frame();
+      const view = list.getBoundingClientRect();
+      const drawn = buttons();
+      const names = drawn.map((b) => b.textContent);
+      if (new Set(names).size !== names.length) twice.push(top);
+      drawn.forEach((button, i) => {
+        const { top: at, bottom } = button.getBoundingClientRect();
+        if (i > 0 && Math.abs(at - drawn[i - 1].getBoundingClientRect().bottom - 2) > 1) misplaced.push(names[i]);
+        if (bottom > view.top && at < view.bottom && !seen.includes(names[i])) seen.push(names[i]);
+      });
+      if (top + list.clientHeight >= list.scrollHeight) break;
+    }
+    const last = buttons().at(-1);
+    const end = [list.scrollHeight, Math.round(last.getBoundingClientRect().bottom - list.getBoundingClientRect().top + list.scrollTop + 8)];
+    const jumps = [];
+    while (list.scrollTop > 0) {
+      const view = list.getBoundingClientRect();
+      const button = buttons().find((b) => b.getBoundingClientRect().top >= view.top && b.getBoundingClientRect().top < view.top + view.height / 2);
+      const before = button.getBoundingClientRect().top;
+      const step = Math.min(list.scrollTop, Math.floor(view.height / 2));
+      list.scrollTop -= step;
+      await frame();
+      await frame();
+      const moved = button.isConnected ? button.getBoundingClientRect().top - before - step : NaN;
+      if (!(Math.abs(moved) <= 1)) jumps.push(`${button.textContent}: ${moved}`);
+    }
+    return { seen, misplaced: misplaced.slice(0, 5), twice: twice.slice(0, 5), jumps: jumps.slice(0, 5), end };
+  });
+  assert.deepEqual(report.seen, channels.map((c) => `#${c.name}`));
+  assert.deepEqual({ misplaced: report.misplaced, twice: report.twice, jumps: report.jumps }, { misplaced: [], twice: [], jumps: [] });
+  assert.ok(Math.abs(report.end[0] - report.end[1]) <= 1, `list ${report.end[0]} high for buttons ending at ${report.end[1]}`);
+  assert.deepEqual(page.errors, []);
+});

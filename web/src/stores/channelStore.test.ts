@@ -1,7 +1,7 @@
 // Keeping channel messages by key, and publishing with its local echo.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { POST_TIMEOUT_MS } from '../agent/request';
-import { MESSAGE_LIMIT, useChannelStore } from './channelStore';
+import { MESSAGE_LIMIT, UNLISTED_LIMIT, useChannelStore } from './channelStore';
 import { reply, resetStores, stubFetch } from './testing';
 
 const channels = () => useChannelStore.getState();
@@ -80,6 +80,41 @@ describe('addMessage', () => {
     channels().selectChannel('a');
     expect(channels()).toMatchObject({ selectedChannel: 'a', channels: [{ id: 'a' }] });
     expect(channels().messages).toBe(messages);
+  });
+});
+
+describe('the channels kept', () => {
+  const keys = () => new Set(Object.keys(channels().messages));
+  const to = (...ids: string[]) => ids.map((channel_id) => ({ channel_id }));
+  const numbered = (prefix: string, from: number, count: number) => Array.from({ length: count }, (_, i) => `${prefix}${from + i}`);
+
+  it(`are the listed ones, the selected one and the ${UNLISTED_LIMIT} others whose newest message is newest`, () => {
+    const clock = vi.spyOn(Date, 'now');
+    useChannelStore.setState({ channels: [{ id: 'listed' }, { channel_id: 'c-2', name: 'second' }], selectedChannel: 'picked' });
+    clock.mockReturnValue(1000);
+    channels().addMessages(to('listed', 'c-2', 'picked', 'stale'));
+    numbered('u', 0, UNLISTED_LIMIT - 1).forEach((key, i) => {
+      clock.mockReturnValue(2000 + i);
+      channels().addMessage({ channel_id: key });
+    });
+    expect(keys().size).toBe(UNLISTED_LIMIT + 3);
+    clock.mockReturnValue(5000);
+    channels().addMessage({ channel_id: 'stale' });
+    // Two past the limit: the two whose newest message is oldest go, wherever they stand in the map.
+    clock.mockReturnValue(6000);
+    channels().addMessages(to('n0', 'u0', 'n1'));
+    const expected = new Set(['listed', 'c-2', 'picked', 'stale', 'u0', 'n0', 'n1', ...numbered('u', 3, UNLISTED_LIMIT - 4)]);
+    expect(keys()).toEqual(expected);
+    expect(channels().messages.stale).toHaveLength(2);
+  });
+
+  it('stay bounded under messages to ever-new keys, the newest kept and the first of a batch going first', () => {
+    vi.spyOn(Date, 'now').mockReturnValue(1000);
+    useChannelStore.setState({ channels: [{ id: 'general' }], selectedChannel: null });
+    channels().addMessage({ channel_id: 'general' });
+    const batch = 3 * UNLISTED_LIMIT;
+    for (let from = 0; from < 4 * batch; from += batch) channels().addMessages(to(...numbered('k-', from, batch)));
+    expect(keys()).toEqual(new Set(['general', ...numbered('k-', 4 * batch - UNLISTED_LIMIT, UNLISTED_LIMIT)]));
   });
 });
 

@@ -2,7 +2,8 @@
 import { create } from 'zustand';
 import { AGENT_HTTP } from '../agent/base';
 import { POST_TIMEOUT_MS, withTimeout } from '../agent/request';
-import { MESSAGE_KEYS, pick, type AgentRecord } from '../agent/records';
+import { MESSAGE_KEYS, pick, readChannel, type AgentRecord } from '../agent/records';
+import { asText } from '../lib/display';
 import { listRead } from './listRead';
 
 export type ChannelRecord = AgentRecord;
@@ -15,6 +16,15 @@ export type MessageMap = Record<string, ChannelMessage[]>;
  * any length then costs a bounded list per channel instead of memory that never comes back.
  */
 export const MESSAGE_LIMIT = 5000;
+
+/**
+ * Channels whose messages are kept besides those the agent lists and the selected one: messages
+ * to keys no list names (yet), such as those that arrive before the Channels view first reads the
+ * list. Past it the channel whose newest message is the oldest goes first, so messages to ever-new
+ * keys cost a bounded map instead of memory that never comes back, while every channel the view
+ * can show keeps its messages and its badge.
+ */
+export const UNLISTED_LIMIT = 1000;
 
 export interface ChannelState {
   channels: ChannelRecord[];
@@ -35,6 +45,36 @@ export interface ChannelState {
  */
 export function emptyMessages(): MessageMap {
   return Object.create(null) as MessageMap;
+}
+
+/** The key a channel is listed under, held as text, the way the message map and the selection hold it. */
+export function channelKey(channel: unknown): string {
+  return asText(readChannel(channel).key);
+}
+
+// The keys of each channel list, worked out once per list read rather than once per batch.
+const keysOfList = new WeakMap<object, ReadonlySet<string>>();
+function listedKeys(channels: unknown): ReadonlySet<string> {
+  if (!Array.isArray(channels)) return new Set();
+  let keys = keysOfList.get(channels);
+  if (!keys) keysOfList.set(channels, (keys = new Set(channels.map(channelKey))));
+  return keys;
+}
+
+/**
+ * Lets the channels that are neither listed nor selected go, oldest first, until UNLISTED_LIMIT
+ * are left. `arrived` holds the keys of the batch just added in the order of their last message,
+ * all newer than any kept before; the others are ordered by their newest message's identity.
+ */
+function dropOldestUnlisted(lists: MessageMap, arrived: ReadonlyMap<string, unknown>, state: ChannelState) {
+  if (Object.keys(lists).length <= UNLISTED_LIMIT) return;
+  const listed = listedKeys(state.channels);
+  const unlisted = (key: string) => !listed.has(key) && key !== state.selectedChannel;
+  const newest = (key: string) => lists[key][lists[key].length - 1]._id;
+  const older = Object.keys(lists).filter((key) => unlisted(key) && !arrived.has(key));
+  older.sort((a, b) => newest(a) - newest(b));
+  const oldestFirst = [...older, ...[...arrived.keys()].filter(unlisted)];
+  for (let i = 0; i < oldestFirst.length - UNLISTED_LIMIT; i++) delete lists[oldestFirst[i]];
 }
 
 /**
@@ -60,21 +100,26 @@ export const useChannelStore = create<ChannelState>()((set, get) => ({
   addMessage: (message) => get().addMessages([message]),
   addMessages: (batch) => {
     if (batch.length === 0) return;
-    const previous = get().messages;
-    const arrived = emptyMessages();
+    const state = get();
+    const previous = state.messages;
+    // In the order of each channel's last message in the batch.
+    const arrived = new Map<string, ChannelMessage[]>();
     for (const message of batch) {
       const key = String(pick(message, MESSAGE_KEYS.channelKey) ?? 'default');
-      const list = Object.hasOwn(arrived, key) ? arrived[key] : (arrived[key] = []);
+      const list = arrived.get(key) ?? [];
+      arrived.delete(key);
+      arrived.set(key, list);
       const before = list.length > 0 ? list : Object.hasOwn(previous, key) ? previous[key] : list;
       list.push({ ...message, _id: freshId(before) });
     }
-    const lists = emptyMessages();
-    for (const key of Object.keys(arrived)) {
-      const list = Object.hasOwn(previous, key) ? previous[key].concat(arrived[key]) : arrived[key];
+    // The other channels' lists are shared, so views of other channels see no change.
+    const lists = Object.assign(emptyMessages(), previous);
+    for (const [key, added] of arrived) {
+      const list = Object.hasOwn(previous, key) ? previous[key].concat(added) : added;
       lists[key] = list.length > MESSAGE_LIMIT ? list.slice(list.length - MESSAGE_LIMIT) : list;
     }
-    // The other channels' lists are shared, so views of other channels see no change.
-    set({ messages: Object.assign(emptyMessages(), previous, lists) });
+    dropOldestUnlisted(lists, arrived, state);
+    set({ messages: lists });
   },
   publish: async (key, payload) => {
     try {

@@ -1,13 +1,15 @@
 // The right panel of the Channels view: the selected channel's messages and the publish box.
-import { memo, useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { memo, useCallback, useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useRowWindow, WINDOW_FROM, type RowWindow } from '../../lib/useRowWindow';
 import { useChannelStore, type ChannelMessage } from '../../stores/channelStore';
 import { MessageCard } from './MessageCard';
 import { publishLabel, publishPayload } from './channelModel';
 import * as styles from './channelsStyles';
-import { useFeedWindow } from './useFeedWindow';
 
 const NO_MESSAGES: ChannelMessage[] = [];
 const RUN = 100;
+/** A card's height and the gap after it, until a card of the feed has been measured. */
+const FIRST_PITCH = 80;
 
 const sameItems = (a: { items: ChannelMessage[] }, b: { items: ChannelMessage[] }) =>
   a.items.length === b.items.length && a.items.every((item, i) => item === b.items[i]);
@@ -49,6 +51,23 @@ function useRuns(list: ChannelMessage[]): { key: number; start: number; items: C
     start = end;
   }
   return runs;
+}
+
+/**
+ * Brings `end`, the marker after the last run, into view with a smooth scroll. A windowed feed
+ * far from its end first goes at once to a screen above it: the cards in between are not drawn,
+ * and a glide of many screens would take the engine its longest scroll.
+ */
+function scrollToEnd(feed: RowWindow, end: HTMLElement) {
+  const box = feed.ref.current;
+  if (feed.windowed && box) {
+    const below = end.getBoundingClientRect().top - box.getBoundingClientRect().top - box.clientHeight;
+    if (below > box.clientHeight) {
+      box.scrollTop += below - box.clientHeight;
+      feed.scrolled();
+    }
+  }
+  end.scrollIntoView?.({ behavior: 'smooth' });
 }
 
 function PublishBox({ channelKey }: { channelKey: string }) {
@@ -106,13 +125,19 @@ function MessageList({ channelKey }: { channelKey: string }) {
   const followed = useRef<{ count: number; newest: ChannelMessage | undefined; channelKey: string } | null>(null);
   const last = followed.current;
   const following = last === null || last.count !== count || last.newest !== newest || last.channelKey !== channelKey;
-  const feed = useFeedWindow(runs, count, following);
+  // A run is sized by its cards: one that gained or lost some is estimated afresh until drawn.
+  const keyOf = useCallback((i: number) => `${runs[i].key}:${runs[i].items.length}`, [runs]);
+  const estimate = useCallback((i: number) => runs[i].items.length * FIRST_PITCH - styles.FEED_GAP, [runs]);
+  const feed = useRowWindow({
+    count: runs.length, keyOf, estimate, gap: styles.FEED_GAP, padding: styles.FEED_PADDING, scrolls: true,
+    enabled: count > WINDOW_FROM, atEnd: following,
+  });
 
   // The newest message too: once the store keeps only the newest messages, one arriving leaves the
   // count as it was. Only news scrolls; a render for another reason leaves the feed where it is.
   useEffect(() => {
     followed.current = { count, newest, channelKey };
-    if (endRef.current) feed.scrollToEnd(endRef.current);
+    if (endRef.current) scrollToEnd(feed, endRef.current);
   }, [count, newest, channelKey]);
 
   if (count === 0) {
@@ -127,14 +152,12 @@ function MessageList({ channelKey }: { channelKey: string }) {
     );
   }
   return (
-    <div ref={feed.ref} style={feed.windowed ? styles.windowedMessages : styles.messages}>
-      {runs.map((run, i) =>
-        feed.drawn(i) ? (
-          <MessageRun key={run.key} start={run.start} items={run.items} />
-        ) : (
-          <div key={run.key} style={{ ...styles.undrawnRun, height: feed.heights[i] }} />
-        ),
-      )}
+    <div ref={feed.ref} style={feed.windowed ? { ...styles.messages, ...feed.style } : styles.messages}>
+      {feed.leading && <div style={feed.leading} />}
+      {runs.slice(feed.first, feed.last + 1).map((run) => (
+        <MessageRun key={run.key} start={run.start} items={run.items} />
+      ))}
+      {feed.trailing && <div style={feed.trailing} />}
       <div ref={endRef} />
     </div>
   );

@@ -1,10 +1,11 @@
 // The left panel of the Channels view: the channel list with unread counts and the create row.
-import { useState, type KeyboardEvent } from 'react';
+import { useMemo, useState, type KeyboardEvent } from 'react';
 import { AGENT_HTTP } from '../../agent/base';
 import { POST_TIMEOUT_MS, withTimeout } from '../../agent/request';
 import { listKeys } from '../../lib/display';
-import { useChannelStore } from '../../stores/channelStore';
-import { channelKey, channelLabel, unreadCount } from './channelModel';
+import { useRowWindow, WINDOW_FROM } from '../../lib/useRowWindow';
+import { channelKey, useChannelStore } from '../../stores/channelStore';
+import { channelLabel, unreadCount } from './channelModel';
 import * as styles from './channelsStyles';
 
 async function createChannel(name: string): Promise<void> {
@@ -44,19 +45,31 @@ function CreateRow({ text, onText, onCreate }: { text: string; onText: (text: st
   );
 }
 
+const NO_CHANNELS: unknown[] = [];
+// Every button is one line of text, its label cut to fit: one size for all.
+const oneShape = () => 0;
+// A button's height before one is measured: a line of 13 px text in its 7 px padding.
+const estimateButton = () => 29;
+
 function ChannelList() {
   const channels = useChannelStore((s) => s.channels);
   const loading = useChannelStore((s) => s.loading);
   const messages = useChannelStore((s) => s.messages);
   const selected = useChannelStore((s) => s.selectedChannel);
   const selectChannel = useChannelStore((s) => s.selectChannel);
-  const list: unknown[] = Array.isArray(channels) ? channels : [];
-  const rowKeys = listKeys(list, channelKey);
+  const list: unknown[] = Array.isArray(channels) ? channels : NO_CHANNELS;
+  const rowKeys = useMemo(() => listKeys(list, channelKey), [list]);
+  const view = useRowWindow({
+    count: list.length, keyOf: oneShape, estimate: estimateButton, gap: styles.CHANNEL_GAP,
+    padding: styles.CHANNEL_LIST_PADDING, scrolls: true, enabled: list.length > WINDOW_FROM,
+  });
 
   if (list.length === 0) return <p style={styles.channelEmpty}>{loading ? 'Loading...' : 'No channels yet'}</p>;
   return (
-    <div style={styles.channelList}>
-      {list.map((channel, index) => {
+    <div ref={view.ref} style={view.windowed ? { ...styles.channelList, ...view.style } : styles.channelList}>
+      {view.leading && <div style={view.leading} />}
+      {list.slice(view.first, view.last + 1).map((channel, drawn) => {
+        const index = view.first + drawn;
         const key = channelKey(channel);
         const count = unreadCount(Object.hasOwn(messages, key) ? messages[key] : undefined);
         const style = key === selected ? { ...styles.channelItem, ...styles.channelItemActive } : styles.channelItem;
@@ -68,6 +81,7 @@ function ChannelList() {
           </button>
         );
       })}
+      {view.trailing && <div style={view.trailing} />}
     </div>
   );
 }

@@ -1,12 +1,7 @@
-// What the Channels view derives from the store: channel keys and labels, unread counts, the
+// What the Channels view derives from the store: channel labels, unread counts, the
 // publish payload and the texts of a message card.
 import { pick, readChannel, readMessage } from '../../agent/records';
 import { asText, BLOCK_LIMIT, clipText, shownText } from '../../lib/display';
-
-/** Keys are held as text, the way the message map and the selection hold them. */
-export function channelKey(channel: unknown): string {
-  return asText(readChannel(channel).key);
-}
 
 export function channelLabel(channel: unknown): string {
   const { key, label } = readChannel(channel);

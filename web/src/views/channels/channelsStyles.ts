@@ -48,13 +48,16 @@ export const channelEmpty: CSSProperties = {
   padding: 16,
   textAlign: 'center',
 };
+/** The channel list's padding and the gap between its buttons, which its window reckons with too. */
+export const CHANNEL_LIST_PADDING = 8;
+export const CHANNEL_GAP = 2;
 export const channelList: CSSProperties = {
   flex: 1,
   overflowY: 'auto',
-  padding: 8,
+  padding: CHANNEL_LIST_PADDING,
   display: 'flex',
   flexDirection: 'column',
-  gap: 2,
+  gap: CHANNEL_GAP,
 };
 export const channelItem: CSSProperties = {
   display: 'flex',
@@ -98,10 +101,6 @@ export const messages: CSSProperties = {
   flexDirection: 'column',
   gap: FEED_GAP,
 };
-// A windowed feed keeps what is in view in place itself, as the runs drawn above it are measured.
-export const windowedMessages: CSSProperties = { ...messages, overflowAnchor: 'none' };
-// Stands for a run that is not drawn, at its height; a flex item without content would shrink.
-export const undrawnRun: CSSProperties = { flexShrink: 0 };
 // Layout containment keeps a card added to one run from sending the engine through the others.
 // Paint containment would too, but it moves the cards' text by a fraction of a pixel.
 export const run: CSSProperties = { display: 'flex', flexDirection: 'column', gap: FEED_GAP, contain: 'layout' };

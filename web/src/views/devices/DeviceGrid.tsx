@@ -3,19 +3,14 @@
 import { useCallback, useLayoutEffect, useMemo, useState, type CSSProperties } from 'react';
 import { DEVICE_KEYS, pick } from '../../agent/records';
 import { listKeys } from '../../lib/display';
-import { useRowWindow } from '../../lib/useRowWindow';
+import { useRowWindow, WINDOW_FROM } from '../../lib/useRowWindow';
 import { DeviceCard } from './DeviceCard';
-
-/**
- * Sections of more cards than this draw only the rows near the screen. Below it every card is
- * drawn, as a few hundred cards draw and update quickly enough whole.
- */
-export const WINDOW_FROM = 300;
 
 const CARD_MIN_WIDTH = 220;
 const GAP = 12;
 // A card's height before one is measured: about what a card with its system badge needs.
 const CARD_HEIGHT_ESTIMATE = 162;
+const estimateCard = () => CARD_HEIGHT_ESTIMATE;
 const CARD_IDENTITY_KEYS = [...DEVICE_KEYS.id, 'name'] as const;
 
 const gridStyle: CSSProperties = {
@@ -39,6 +34,7 @@ const hasOsBadge = (device: unknown): boolean => {
 export function DeviceGrid({ devices, onExec, onTransfer }: {
   devices: unknown[]; onExec: (d: unknown) => void; onTransfer: (d: unknown) => void;
 }) {
+  // A section of a few hundred cards draws and updates quickly enough whole.
   const windowed = devices.length > WINDOW_FROM;
   const [columns, setColumns] = useState(1);
   const rows = Math.ceil(devices.length / columns);
@@ -50,8 +46,9 @@ export function DeviceGrid({ devices, onExec, onTransfer }: {
     });
     return out;
   }, [windowed, devices, rows, columns]);
+  // Rows of one shape have one height, so a row is sized by its shape.
   const shapeOf = useCallback((row: number) => shapes[row], [shapes]);
-  const view = useRowWindow({ rows, columns, shapeOf, gap: GAP, estimate: CARD_HEIGHT_ESTIMATE, enabled: windowed });
+  const view = useRowWindow({ count: rows, keyOf: shapeOf, estimate: estimateCard, gap: GAP, columns, enabled: windowed });
 
   useLayoutEffect(() => {
     const grid = view.ref.current;
@@ -64,12 +61,12 @@ export function DeviceGrid({ devices, onExec, onTransfer }: {
   }, [windowed, view.ref]);
 
   const keys = useMemo(() => listKeys(devices, (device) => pick(device, CARD_IDENTITY_KEYS)), [devices]);
-  const start = windowed ? view.first * columns : 0;
-  const end = windowed ? Math.min(devices.length, (view.last + 1) * columns) : devices.length;
-  const style = windowed ? { ...gridStyle, paddingTop: view.before, paddingBottom: view.after } : gridStyle;
+  const start = view.windowed ? view.first * columns : 0;
+  const end = view.windowed ? Math.min(devices.length, (view.last + 1) * columns) : devices.length;
+  const style = view.windowed ? { ...gridStyle, ...view.style } : gridStyle;
   const cards = [];
   for (let i = start; i < end; i++) {
-    cards.push(<DeviceCard key={keys[i]} device={devices[i]} windowed={windowed} onExec={onExec} onTransfer={onTransfer} />);
+    cards.push(<DeviceCard key={keys[i]} device={devices[i]} windowed={view.windowed} onExec={onExec} onTransfer={onTransfer} />);
   }
   return <div ref={view.ref} style={style} data-testid="device-grid">{cards}</div>;
 }

@@ -4,7 +4,7 @@ import userEvent from '@testing-library/user-event';
 import { MemoryRouter, Route, Routes, useLocation } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useDeviceStore, type DeviceRecord } from '../../stores/deviceStore';
-import { WINDOW_FROM } from './DeviceGrid';
+import { WINDOW_FROM } from '../../lib/useRowWindow';
 import { DevicesView } from './DevicesView';
 import { OsBadge } from './OsBadge';
 

@@ -2,17 +2,16 @@
 import { memo, type CSSProperties } from 'react';
 import { readTransfer, TRANSFER_KEYS, pick } from '../../agent/records';
 import { listKeys, sameFields, shownText } from '../../lib/display';
-import { useRowWindow } from '../../lib/useRowWindow';
+import { useRowWindow, WINDOW_FROM } from '../../lib/useRowWindow';
 import { formatSize } from '../../lib/formatSize';
 import { oneLine, spreadRow } from '../../lib/layoutStyles';
 import { FileIcon } from './icons';
 import { TransferStatusBadge } from './TransferStatusBadge';
 
-/** Histories longer than this draw only the rows near the screen. */
-export const WINDOW_FROM = 300;
 const ROW_GAP = 8;
 // A row's height before one is measured: two lines of text in the row's padding.
-const ROW_HEIGHT_ESTIMATE = 60;
+const estimateRow = () => 60;
+// Every row is two lines of text, cut to one line each: one size for all.
 const oneShape = () => 0;
 
 const styles = {
@@ -69,12 +68,11 @@ function HistoryBody({ transfers }: { transfers: unknown[] }) {
 }
 
 function HistoryList({ transfers }: { transfers: unknown[] }) {
-  const windowed = transfers.length > WINDOW_FROM;
   const view = useRowWindow({
-    rows: transfers.length, columns: 1, shapeOf: oneShape, gap: ROW_GAP, estimate: ROW_HEIGHT_ESTIMATE, enabled: windowed,
+    count: transfers.length, keyOf: oneShape, estimate: estimateRow, gap: ROW_GAP, enabled: transfers.length > WINDOW_FROM,
   });
   const keys = listKeys(transfers, (transfer) => pick(transfer, TRANSFER_KEYS.id));
-  const style = windowed ? { ...styles.list, paddingTop: view.before, paddingBottom: view.after } : styles.list;
+  const style = view.windowed ? { ...styles.list, ...view.style } : styles.list;
   const rows = [];
   for (let i = view.first; i <= view.last; i++) rows.push(<TransferRow key={keys[i]} transfer={transfers[i]} />);
   return <div ref={view.ref} style={style} data-testid="transfer-list">{rows}</div>;
