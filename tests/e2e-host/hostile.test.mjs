@@ -111,14 +111,17 @@ test('a message nested or sized past the limits is refused once, and the host an
 test('a message of any shape up to the 4 MiB limit is answered or refused, and the host answers the next', async () => {
   const answered = { ok: true, value: 9002 };
   const invalid = { ok: false, value: 'invalid bridge message' };
-  // A million empty objects in one array held the window's thread for minutes.
+  // A million empty objects in one array held the window's thread for minutes, and then, read in
+  // linear time, still most of a second to build and release: past 131,072 values a message is
+  // refused where it passes them.
   const shapes = [
-    ['empty objects', { open: '[', item: '{}', close: ']' }, answered],
-    ['small objects', { open: '[', item: '{"a":1}', close: ']' }, answered],
-    ['empty arrays', { open: '[', item: '[]', close: ']' }, answered],
-    ['numbers', { open: '[', item: '-12.5e3', close: ']' }, answered],
+    ['empty objects', { open: '[', item: '{}', close: ']' }, invalid],
+    ['small objects', { open: '[', item: '{"a":1}', close: ']' }, invalid],
+    ['empty arrays', { open: '[', item: '[]', close: ']' }, invalid],
+    ['numbers', { open: '[', item: '-12.5e3', close: ']' }, invalid],
+    ['objects of long texts', { open: '[', item: `{"text":"${'x'.repeat(90)}"}`, close: ']' }, answered],
     ['one long string', { open: '"', item: 'x', close: '"' }, answered],
-    ['arrays 500 deep', { open: '[', item: '['.repeat(500) + ']'.repeat(500), close: ']' }, answered],
+    ['arrays 500 deep', { open: '[', item: '['.repeat(500) + ']'.repeat(500), close: ']' }, invalid],
     ['invalid at the end', { open: '[', item: '{}', close: ']]' }, invalid],
   ];
   for (const [name, shape, answer] of shapes) {

@@ -76,6 +76,33 @@ TEST(JsonGuard, RefusesTextThatIsNoJsonOrNestsPastTheLimit) {
   EXPECT_EQ(json_guard::parse(nested(json_guard::max_depth)), nlohmann::json::parse(nested(json_guard::max_depth)));
   EXPECT_EQ(json_guard::describe(json_guard::Refusal::not_json), "is not valid JSON");
   EXPECT_EQ(json_guard::describe(json_guard::Refusal::too_deep), "nests deeper than 512 levels");
+  EXPECT_EQ(json_guard::describe(json_guard::Refusal::too_many), "holds too many values");
+}
+
+TEST(JsonGuard, CountsEveryValueAgainstTheCallersBound) {
+  struct Case {
+    std::string text;
+    std::size_t values;  // the whole text, each member and each element
+  };
+  const Case cases[] = {
+      {"7", 1},
+      {"[]", 1},
+      {"[1,2,3]", 4},
+      {R"({"a":1,"b":[true,null]})", 5},
+      {R"({"a":{},"b":{"c":""}})", 4},
+      {nested(200), 200},
+      {array_of("{}", 64 * 1024), 21'846},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(json_guard::parse(c.text, c.values), nlohmann::json::parse(c.text)) << c.text.substr(0, 40);
+    auto refused = json_guard::parse(c.text, c.values - 1);
+    ASSERT_FALSE(refused.has_value()) << c.text.substr(0, 40);
+    EXPECT_EQ(refused.error(), json_guard::Refusal::too_many) << c.text.substr(0, 40);
+  }
+  // What the text says past the bound is never read: the parse stops at the first value too many.
+  EXPECT_EQ(json_guard::parse("[1,2,3,", 3).error(), json_guard::Refusal::too_many);
+  EXPECT_EQ(json_guard::parse("[1,2,3,", 4).error(), json_guard::Refusal::not_json);
+  EXPECT_EQ(json_guard::parse(nested(json_guard::max_depth + 1), 10).error(), json_guard::Refusal::too_many);
 }
 
 }  // namespace

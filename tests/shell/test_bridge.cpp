@@ -256,6 +256,30 @@ TEST_F(Bridge, MessagesUpToTheSizeLimitAreAnswered) {
   EXPECT_EQ(answers[0].value["many"].size(), std::size_t{100'000});
 }
 
+TEST_F(Bridge, MessagesOfMoreValuesThanTheLimitAreRefusedOnce) {
+  // {"cmd":"plugin:probe|echo","args":[{},{},…]}: the message, its two members and the array are
+  // four values, and each empty object one more.
+  const auto of_objects = [](std::size_t values) {
+    std::string text = R"({"cmd":"plugin:probe|echo","args":[{})";
+    for (std::size_t value = 5; value <= values; ++value) text += ",{}";
+    return text + "]}";
+  };
+  constexpr std::size_t limit = casement::detail::max_message_values;
+  auto answers = call(of_objects(limit));
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_TRUE(answers[0].resolved);
+  EXPECT_EQ(answers[0].value.size(), limit - 3);
+
+  // A 4 MiB message of a million empty objects is refused where its values pass the limit.
+  for (const std::string& text : {of_objects(limit + 1), of_objects(casement::detail::max_message_bytes / 3 - 100)}) {
+    ASSERT_LE(text.size(), casement::detail::max_message_bytes);
+    answers = call(text);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_FALSE(answers[0].resolved);
+    EXPECT_EQ(answers[0].value, "invalid bridge message");
+  }
+}
+
 TEST(Script, HoldsTheBridgeAndEveryPageScriptInOrder) {
   class ScriptPlugin final : public casement::Plugin {
    public:

@@ -3,6 +3,7 @@
 // of its children closes: one array of a million empty objects took minutes that way.
 #include "json_guard/json_guard.hpp"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,9 +16,9 @@ using json = nlohmann::json;
 
 class BoundedBuilder final : public nlohmann::json_sax<json> {
  public:
-  explicit BoundedBuilder(json& root) : m_root(root) {}
+  BoundedBuilder(json& root, std::size_t max_values) : m_root(root), m_values_left(max_values) {}
 
-  bool too_deep() const { return m_too_deep; }
+  std::optional<Refusal> refusal() const { return m_refusal; }
 
   bool null() override { return put(nullptr) != nullptr; }
   bool boolean(bool value) override { return put(value) != nullptr; }
@@ -43,6 +44,8 @@ class BoundedBuilder final : public nlohmann::json_sax<json> {
   // the member whose key came last (a repeated key keeps the last value, as nlohmann's own does).
   template <typename Value>
   json* put(Value&& value) {
+    if (m_values_left == 0) return refuse(Refusal::too_many);
+    --m_values_left;
     if (m_open.empty()) {
       m_root = json(std::forward<Value>(value));
       return &m_root;
@@ -54,12 +57,16 @@ class BoundedBuilder final : public nlohmann::json_sax<json> {
   }
 
   bool open(json::value_t kind) {
-    if (m_open.size() >= static_cast<std::size_t>(max_depth)) {
-      m_too_deep = true;
-      return false;
-    }
-    m_open.push_back(put(kind));
+    json* container = m_open.size() < static_cast<std::size_t>(max_depth) ? put(kind) : refuse(Refusal::too_deep);
+    if (!container) return false;
+    m_open.push_back(container);
     return true;
+  }
+
+  // Stops the parse: nothing more is built.
+  json* refuse(Refusal refusal) {
+    m_refusal = refusal;
+    return nullptr;
   }
 
   bool close() {
@@ -70,7 +77,8 @@ class BoundedBuilder final : public nlohmann::json_sax<json> {
   json& m_root;
   std::vector<json*> m_open;  // the containers not yet closed, outermost first
   json* m_member = nullptr;
-  bool m_too_deep = false;
+  std::size_t m_values_left;
+  std::optional<Refusal> m_refusal;  // why the builder stopped the parse, if it did
 };
 
 }  // namespace
@@ -79,20 +87,22 @@ std::string_view describe(Refusal refusal) {
   switch (refusal) {
     case Refusal::too_deep:
       return "nests deeper than 512 levels";
+    case Refusal::too_many:
+      return "holds too many values";
     case Refusal::not_json:
       break;
   }
   return "is not valid JSON";
 }
 
-std::expected<json, Refusal> parse(std::string_view text) {
+std::expected<json, Refusal> parse(std::string_view text, std::size_t max_values) {
   static_assert(max_depth == 512, "describe() names the limit");
   // nlohmann takes a NUL for the end of the text and would accept what follows it unread.
   if (text.find('\0') != std::string_view::npos) return std::unexpected(Refusal::not_json);
   json value;
-  BoundedBuilder builder(value);
+  BoundedBuilder builder(value, max_values);
   if (json::sax_parse(text, &builder)) return value;
-  return std::unexpected(builder.too_deep() ? Refusal::too_deep : Refusal::not_json);
+  return std::unexpected(builder.refusal().value_or(Refusal::not_json));
 }
 
 }  // namespace json_guard

@@ -28,6 +28,12 @@ inline constexpr std::string_view app_origin = "casement://localhost";
 // reading JSON costs the main thread about 90 ms a MiB, so this bounds a hostile message's stall.
 inline constexpr std::size_t max_message_bytes = 4 * 1024 * 1024;
 
+// The most values one message may hold, every member and element counted. A value read takes
+// tens of bytes however short its text: the million empty objects of a 4 MiB "[{},{},…]" came to
+// about a hundred megabytes, which the main thread took most of a second to build and release
+// on a fresh heap. This leaves room for a list of a hundred thousand, and builds within 0.1 s.
+inline constexpr std::size_t max_message_values = 128 * 1024;
+
 // Casement's own version, which the app group's casement_version answers.
 inline constexpr std::string_view casement_version = "1.0.0";
 

@@ -159,8 +159,9 @@ Reply AppCore::make_reply(std::string command, Deliver deliver) {
 
 void AppCore::on_message(std::string_view page_url, std::string_view window_label, std::string_view message,
                          Deliver deliver) {
-  // Any script of the page may post anything: the message is read within the size and depth
-  // limits and its arguments are moved, never copied, so no recursion meets what the page nested.
+  // Any script of the page may post anything: the message is read within the limits of size,
+  // depth and number of values, and its arguments are moved, never copied, so no recursion meets
+  // what the page nested.
   if (message.size() > max_message_bytes) return deliver(false, json_text("invalid bridge message"));
 
   CallOrigin origin;
@@ -172,7 +173,7 @@ void AppCore::on_message(std::string_view page_url, std::string_view window_labe
     return deliver(false, json_text(name ? "Command " + *name + " not allowed by ACL" : "invalid bridge message"));
   }
 
-  auto decoded = json_guard::parse(message);
+  auto decoded = json_guard::parse(message, max_message_values);
   const auto command = decoded && decoded->is_object() ? decoded->find("cmd") : nlohmann::json::iterator();
   if (!decoded || !decoded->is_object() || command == decoded->end() || !command->is_string()) {
     deliver(false, json_text("invalid bridge message"));
