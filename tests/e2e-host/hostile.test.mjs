@@ -3,7 +3,7 @@
 // time has one worker. The update service never answers throughout this file: its check goes
 // through a proxy that accepts and stays silent, so it holds its wait for the whole session.
 import assert from 'node:assert/strict';
-import { readdirSync } from 'node:fs';
+import { readdirSync, readlinkSync } from 'node:fs';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import net from 'node:net';
 import path from 'node:path';
@@ -229,7 +229,16 @@ test('with one worker and every HTTP wait silent, the launcher commands are answ
 
 test('a thousand and more probes of a silent agent hold one connection, not a descriptor each', async () => {
   const { host } = hostProcesses(stack);
-  const descriptors = () => readdirSync(`/proc/${host}/fd`).length;
+  // The engine's memory monitor opens files of /proc and /sys when it first looks, on a schedule
+  // of its own; every other descriptor is the host's.
+  const descriptors = () =>
+    readdirSync(`/proc/${host}/fd`).filter((fd) => {
+      try {
+        return !/^\/(proc|sys)\//.test(readlinkSync(`/proc/${host}/fd/${fd}`));
+      } catch {
+        return false; // closed meanwhile
+      }
+    }).length;
   await listenSilentAgent();
   const before = descriptors();
   // 1,400 probes once took the host to its limit of 1,024 descriptors.
