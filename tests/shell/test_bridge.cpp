@@ -257,8 +257,8 @@ TEST_F(Bridge, MessagesUpToTheSizeLimitAreAnswered) {
 }
 
 TEST_F(Bridge, MessagesOfMoreValuesThanTheLimitAreRefusedOnce) {
-  // {"cmd":"plugin:probe|echo","args":[{},{},…]}: the message, its two members and the array are
-  // four values, and each empty object one more.
+  // {"cmd":"plugin:probe|echo","args":[{},{},…]} of `values` values: the message and its two
+  // members are three, and each empty object one more.
   const auto of_objects = [](std::size_t values) {
     std::string text = R"({"cmd":"plugin:probe|echo","args":[{})";
     for (std::size_t value = 5; value <= values; ++value) text += ",{}";
