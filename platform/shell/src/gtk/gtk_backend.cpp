@@ -4,6 +4,7 @@
 
 #include "app_core.hpp"
 #include "gobject_ptr.hpp"
+#include "link_menu.hpp"
 #include "serving.hpp"
 
 #include <gtk/gtk.h>
@@ -25,6 +26,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace casement::gtk {
 
@@ -89,6 +91,9 @@ class GtkBackend final : public Backend {
                                     gpointer window) noexcept;
   static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                         gpointer window) noexcept;
+  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
+                                  gpointer window) noexcept;
+  static void on_open_link(GSimpleAction*, GVariant* address, gpointer window) noexcept;
   static void on_destroy(GtkWidget*, gpointer window) noexcept;
 #ifdef CASEMENT_AUTOMATION
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) noexcept;
@@ -235,6 +240,7 @@ void GtkBackend::create_window(const WindowSettings& settings) {
 #endif
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &entry);
+  g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), &entry);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), &entry);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
@@ -365,6 +371,75 @@ gboolean GtkBackend::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
   if (own) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
+}
+
+namespace {
+
+LinkItem link_item(WebKitContextMenuAction action) {
+  switch (action) {
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK:
+      return LinkItem::open;
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
+      return LinkItem::open_in_new_window;
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK:
+      return LinkItem::download;
+    default:
+      return LinkItem::other;
+  }
+}
+
+// The engine's own labels, mnemonics included.
+const char* opener_label(LinkItem item) { return item == LinkItem::open ? "_Open Link" : "Open Link in New _Window"; }
+
+}  // namespace
+
+// The engine's items would open a link in this window or in a second one, which the navigation
+// guard refuses for every address outside the application; so the menu follows the link-click
+// script instead, and offers nothing that would do nothing.
+gboolean GtkBackend::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
+                                     gpointer data) noexcept {
+  auto* window = static_cast<Window*>(data);
+  guarded("a link's menu", [&] {
+    if (!webkit_hit_test_result_context_is_link(hit)) return;
+    const char* uri = webkit_hit_test_result_get_link_uri(hit);
+    const std::string address = uri ? uri : "";
+    const LinkOpening opening = link_opening(address, window->backend->m_host->is_own_url(address));
+    // Taken first: replacing and removing changes the menu's own list.
+    std::vector<WebKitContextMenuItem*> items;
+    for (GList* node = webkit_context_menu_get_items(menu); node; node = node->next) {
+      items.push_back(WEBKIT_CONTEXT_MENU_ITEM(node->data));
+    }
+    for (WebKitContextMenuItem* item : items) {
+      const LinkItem kind = link_item(webkit_context_menu_item_get_stock_action(item));
+      const ItemFate fate = link_item_fate(kind, opening);
+      if (fate == ItemFate::keep) continue;
+      if (fate == ItemFate::by_system_opener) {
+        GObjectPtr<GSimpleAction> action(g_simple_action_new("open-link", G_VARIANT_TYPE_STRING));
+        g_signal_connect(action.get(), "activate", G_CALLBACK(on_open_link), window);
+        const gint position = g_list_index(webkit_context_menu_get_items(menu), item);
+        webkit_context_menu_insert(menu,
+                                   webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), opener_label(kind),
+                                                                             g_variant_new_string(address.c_str())),
+                                   position);
+      }
+      webkit_context_menu_remove(menu, item);
+    }
+  });
+  return FALSE;
+}
+
+// The way a click on the link takes, as a message of the page the window shows: the origin rule,
+// the permission tables and the URL opener's own scope decide, and a refusal is dropped as the
+// link-click script drops it.
+void GtkBackend::on_open_link(GSimpleAction*, GVariant* address, gpointer data) noexcept {
+  auto* window = static_cast<Window*>(data);
+  guarded("opening a link from its menu", [&] {
+    if (!window->open || !window->view) return;
+    const char* page = webkit_web_view_get_uri(window->view);
+    window->backend->m_host->on_message(page ? page : "", window->label,
+                                        open_url_message(g_variant_get_string(address, nullptr)),
+                                        [](bool, std::string) {});
+  });
 }
 
 namespace {

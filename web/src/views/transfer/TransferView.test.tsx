@@ -5,6 +5,7 @@ import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useDeviceStore, type DeviceRecord } from '../../stores/deviceStore';
 import { useTransferStore, type SendResult, type TransferRecord } from '../../stores/transferStore';
+import { chosenFile, type DiskNow } from './testing';
 import { TransferStatusBadge } from './TransferStatusBadge';
 import { TransferView } from './TransferView';
 
@@ -18,7 +19,7 @@ const DEVICES = [
   { device_id: 'd4', hostname: 'delta', is_online: true, ip: '192.168.1.4' },
 ];
 
-const file = (name: string, bytes = 3) => new File(['x'.repeat(bytes)], name, { type: 'text/plain' });
+const file = (name: string, bytes = 3, disk?: DiskNow) => chosenFile(name, bytes, disk);
 
 function renderView(state?: unknown) {
   return render(
@@ -140,6 +141,24 @@ describe('TransferView', () => {
     await user.click(screen.getByRole('button', { name: 'Send 1 file' }));
     await screen.findByText('Drop files here to send');
     expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it.each([
+    ['chosen', (files: File[]) => choose(...files)],
+    ['dropped', async (files: File[]) => void fireEvent.drop(screen.getByTestId('drop-zone'), { dataTransfer: { files } })],
+  ])('a %s file gone from the disk fails unsent: the ones before it stay sent, the rest are dropped', async (_, add) => {
+    const sendFile = vi.fn(async (_file: File, _target: string) => ({ ok: true }) as const);
+    useTransferStore.setState({ sendFile, targetDevice: 'd1' });
+    renderView();
+    await add([file('1.txt'), file('report.txt', 5, { holds: 'deleted' }), file('3.txt')]);
+    await user.click(screen.getByRole('button', { name: 'Send 3 files' }));
+
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      /^Cannot send report\.txt: it was moved, changed or deleted after it was chosen$/,
+    );
+    expect(sendFile.mock.calls.map(([sent]) => sent.name)).toEqual(['1.txt']);
+    expect(listedNames()).toEqual([]);
+    expect(screen.getByText('Drop files here to send')).toBeInTheDocument();
   });
 
   it('makes a handed-over device the target even when it is not listed', async () => {

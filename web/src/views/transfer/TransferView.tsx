@@ -6,6 +6,7 @@ import { asText, shownText } from '../../lib/display';
 import { usePoll } from '../../lib/usePoll';
 import { useDeviceStore } from '../../stores/deviceStore';
 import { useTransferStore } from '../../stores/transferStore';
+import { checkChosenFile } from './checkChosenFile';
 import { DropZone } from './DropZone';
 import { TransferHistory } from './TransferHistory';
 
@@ -76,7 +77,9 @@ export function TransferView() {
     setSendError(null);
     try {
       for (const file of files) {
-        const result = await sendFile(file, target);
+        // A file that can no longer be read as listed fails as a refused request does, unsent.
+        const checked = await checkChosenFile(file);
+        const result = checked.ok ? await sendFile(file, target) : checked;
         if (!result.ok) {
           setSendError(result.error);
           break;
