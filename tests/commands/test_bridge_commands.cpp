@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -173,9 +174,16 @@ TEST_F(BridgeCommands, SilentServersHoldNoWorker) {
   ASSERT_TRUE(desktop_lib::start_update_check(handle));
   std::vector<std::shared_ptr<std::vector<Answer>>> probes;
   for (int i = 0; i < 12; ++i) probes.push_back(post(R"({"cmd":"agent_is_running"})"));
-  for (int i = 0; i < 200 && silent.requests() < 2; ++i) std::this_thread::sleep_for(10ms);
+  const auto answered = [&] {
+    m_backend->pump();
+    return std::count_if(probes.begin(), probes.end(), [](const auto& probe) { return !probe->empty(); });
+  };
+  for (int i = 0; i < 500 && (silent.open_connections() < 9 || answered() < 4); ++i) std::this_thread::sleep_for(10ms);
   std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(silent.requests(), 2) << "the twelve probes share one request, beside the update check's";
+  // The newest eight probes wait on connections of their own beside the update check's; the
+  // four oldest were ended for them.
+  EXPECT_EQ(silent.open_connections(), 9);
+  ASSERT_EQ(answered(), 4);
 
   // With the only worker free, the launcher's commands are answered at once.
   for (const char* command : {"open_browser", "plugin:opener|open_url"}) {
@@ -184,7 +192,14 @@ TEST_F(BridgeCommands, SilentServersHoldNoWorker) {
     EXPECT_TRUE(answer->resolved) << command;
   }
   m_backend->pump();
-  for (const auto& probe : probes) EXPECT_TRUE(probe->empty()) << "a probe of a silent agent has no answer yet";
+  for (int i = 0; i < 12; ++i) {
+    if (i < 4) {
+      ASSERT_EQ(probes[i]->size(), 1u) << i;
+      EXPECT_EQ(probes[i]->front().value, false) << i;
+    } else {
+      EXPECT_TRUE(probes[i]->empty()) << "probe " << i << " of a silent agent has an answer";
+    }
+  }
 }
 
 TEST_F(BridgeCommands, AnOversizedDiscoveryFileGivesTheDefaultPortAtOnce) {
