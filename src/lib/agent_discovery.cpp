@@ -1,7 +1,7 @@
 // Finds the local agent's port in its discovery file, falling back to the default on any doubt.
 #include "desktop_lib/agent_discovery.hpp"
 
-#include "desktop_lib/shared_flights.hpp"
+#include "desktop_lib/discovery_reader.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -13,7 +13,6 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace desktop_lib {
@@ -134,19 +133,22 @@ std::uint16_t port_in_file(const std::string& path) {
 
 std::uint16_t get_agent_port() { return port_in_file(discovery_path()); }
 
-void read_agent_port_async(std::function<void(std::uint16_t port)> on_port) {
-  // Made once and never destroyed: a read may outlive everything else, the process's end included.
-  static auto* reads = new SharedFlights<std::string, std::uint16_t>();
-  const std::string path = discovery_path();
-  reads->join(path, std::move(on_port), [&path](auto land) {
-    try {
-      // A thread of its own, never one of the run time's workers: the file system decides how
-      // long a read takes, and on a mount that stops answering that is for ever.
-      std::thread([path, land] { land(port_in_file(path)); }).detach();
-    } catch (...) {
-      land(DEFAULT_AGENT_PORT);  // no thread to be had
-    }
-  });
+void read_agent_port_async(OnPort on_port) {
+  // Two seconds: a local file answers within milliseconds, and a caller gets a port however the
+  // file system fares. Made once and never destroyed: a read may outlive everything else, the
+  // process's end included.
+  DiscoveryReader* reader = nullptr;
+  try {
+    static DiscoveryReader* const shared = [] {
+      auto* made = new DiscoveryReader([] { return port_in_file(discovery_path()); }, std::chrono::seconds(2));
+      made->start();
+      return made;
+    }();
+    reader = shared;
+  } catch (...) {
+    return on_port(DEFAULT_AGENT_PORT);  // no thread to be had; the next call tries again
+  }
+  reader->ask(std::move(on_port));
 }
 
 }  // namespace desktop_lib
