@@ -126,6 +126,8 @@ bool is_web_address(const std::string& text) {
   return named;
 }
 
+// The task only checks the address and starts the launcher; the shell's child watch waits for
+// it, so any number of launchers may run at once and none holds a worker.
 void start_open_browser(casement::Invoke& invoke) {
   auto call = std::make_shared<casement::Invoke>(std::move(invoke));
   casement::spawn([call] {
@@ -139,11 +141,12 @@ void start_open_browser(casement::Invoke& invoke) {
         call->reply.reject("Not a web address: " + *url + " (open_browser opens absolute http and https URLs only)");
         return;
       }
-      if (auto opened = casement_opener::open_url(*url); !opened) {
-        call->reply.reject(opened.error().message);
-        return;
-      }
-      call->reply.resolve(nullptr);
+      casement_opener::open_url(*url, [reply = call->reply](casement::Result<void> opened) {
+        if (opened)
+          reply.resolve(nullptr);
+        else
+          reply.reject(opened.error().message);
+      });
     } catch (const std::exception& error) {
       call->reply.reject(std::string(error.what()));
     } catch (...) {
