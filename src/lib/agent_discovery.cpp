@@ -3,7 +3,7 @@
 
 #include "desktop_lib/discovery_reader.hpp"
 
-#include <nlohmann/json.hpp>
+#include <json_guard/json_guard.hpp>
 
 #include <algorithm>
 #include <cerrno>
@@ -74,12 +74,12 @@ class FileDescriptor {
 };
 
 // The agent writes a few hundred bytes. Anything past this is not its file, and the read stops
-// there: the main thread answers get_agent_port, and a huge file (or one of /proc's endless
-// ones, which claim a size of 0) must cost it no more than this many bytes.
+// there: every port query waits for one read at a time, and a huge file (or one of /proc's
+// endless ones, which claim a size of 0) must cost each read no more than this many bytes.
 constexpr std::size_t max_discovery_bytes = 64 * 1024;
 
 // Only a regular file is read: opening a FIFO without O_NONBLOCK, or reading a device, could
-// hold the calling thread (the main thread, for the synchronous command) for ever.
+// hold the reading thread for ever, and every later query would get the default port.
 std::optional<std::string> read_regular_file(const std::string& path) {
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (file.get() < 0) return std::nullopt;
@@ -105,14 +105,12 @@ std::optional<std::string> read_regular_file(const std::string& path) {
 }
 
 std::uint16_t port_from_text(const std::string& text) {
-  // The JSON reader would skip a byte-order mark silently, and it takes a NUL for the end of the
-  // text, so "{…}" followed by NULs would pass; JSON text holds neither.
-  if (text.starts_with("\xEF\xBB\xBF") || text.find('\0') != std::string::npos || !is_valid_utf8(text))
-    return DEFAULT_AGENT_PORT;
-  auto value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!value.is_object()) return DEFAULT_AGENT_PORT;  // a syntax error reads as "discarded"
-  auto member = value.find("local_http_port");
-  if (member == value.end()) return DEFAULT_AGENT_PORT;
+  // The JSON reader would skip a byte-order mark silently; JSON text holds none.
+  if (text.starts_with("\xEF\xBB\xBF") || !is_valid_utf8(text)) return DEFAULT_AGENT_PORT;
+  auto value = json_guard::parse(text);
+  if (!value || !value->is_object()) return DEFAULT_AGENT_PORT;
+  auto member = value->find("local_http_port");
+  if (member == value->end()) return DEFAULT_AGENT_PORT;
   // Only digits give an unsigned integer: -0, 8080.0 and 8.08e3 are signed or floating.
   if (!member->is_number_unsigned()) return DEFAULT_AGENT_PORT;
   auto port = member->get<std::uint64_t>();
