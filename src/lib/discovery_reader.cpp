@@ -64,15 +64,16 @@ void DiscoveryReader::start() {
 }
 
 void DiscoveryReader::ask(OnPort on_port) {
-  bool first_deadline = false;
+  bool wake_watch = false;
   {
     std::lock_guard lock(m_lock);
-    first_deadline = !m_queue.next_deadline();
     m_queue.ask(std::move(on_port), DiscoveryClock::now());
+    // A watch thread asleep until some deadline wakes no later than this call's, which is never
+    // earlier than one set before; only one waiting for a first deadline must be woken.
+    wake_watch = std::exchange(m_watch_idle, false);
   }
   m_read_wanted.notify_one();
-  // A later call's deadline is never earlier than one already waited for.
-  if (first_deadline) m_deadline_set.notify_one();
+  if (wake_watch) m_deadline_set.notify_one();
 }
 
 void DiscoveryReader::read_loop() {
@@ -100,10 +101,12 @@ void DiscoveryReader::read_loop() {
 void DiscoveryReader::watch_loop() {
   std::unique_lock lock(m_lock);
   for (;;) {
-    if (auto deadline = m_queue.next_deadline())
+    if (auto deadline = m_queue.next_deadline()) {
       m_deadline_set.wait_until(lock, *deadline);
-    else
-      m_deadline_set.wait(lock);
+    } else {
+      m_watch_idle = true;
+      m_deadline_set.wait(lock, [this] { return !m_watch_idle; });
+    }
     auto expired = m_queue.expire(DiscoveryClock::now());
     if (expired.empty()) continue;
     lock.unlock();

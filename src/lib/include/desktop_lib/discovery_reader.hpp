@@ -79,6 +79,7 @@ class DiscoveryReader {
   std::mutex m_lock;
   std::condition_variable m_read_wanted;
   std::condition_variable m_deadline_set;
+  bool m_watch_idle = false;  // the watch thread waits for a call, not for a deadline
   DiscoveryQueue m_queue;
 };
 
