@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <optional>
@@ -132,9 +133,9 @@ std::uint16_t port_in_file(const std::string& path) {
 std::uint16_t get_agent_port() { return port_in_file(discovery_path()); }
 
 void read_agent_port_async(OnPort on_port) {
-  // Two seconds: a local file answers within milliseconds, and a caller gets a port however the
-  // file system fares. Made once and never destroyed: a read may outlive everything else, the
-  // process's end included.
+  // A patience of two seconds: a local file answers within milliseconds, and a caller gets a
+  // port however the file system fares. Made once and never destroyed: a read may outlive
+  // everything else, the process's end included.
   DiscoveryReader* reader = nullptr;
   try {
     static DiscoveryReader* const shared = [] {

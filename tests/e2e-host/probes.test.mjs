@@ -69,7 +69,7 @@ async function healthyAgent(port) {
   });
 }
 
-/** Names `port` in the host's discovery file; null removes the file, so the port is 9002. */
+/** Names `port` in the host's discovery file; null empties the file, so the port is 9002. */
 async function nameAgentPort(port) {
   const folder = path.join(stack.home.dir, '.lumenvale');
   await mkdir(folder, { recursive: true });

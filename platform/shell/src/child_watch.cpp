@@ -32,7 +32,7 @@ Error os_error(int code) {
   return {ErrorCode::io, std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"};
 }
 
-// Waits for this child alone; it has ended already when its pidfd was readable.
+// Waits for this child alone: at once when its pidfd has turned readable, since it has ended.
 Result<int> reap(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
