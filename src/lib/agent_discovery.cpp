@@ -133,13 +133,14 @@ std::uint16_t port_in_file(const std::string& path) {
 std::uint16_t get_agent_port() { return port_in_file(discovery_path()); }
 
 void read_agent_port_async(OnPort on_port) {
-  // A patience of two seconds: a local file answers within milliseconds, and a caller gets a
-  // port however the file system fares. Made once and never destroyed: a read may outlive
-  // everything else, the process's end included.
+  // A local file answers within milliseconds; whatever the file system does, the page has a port
+  // within two seconds of asking: 1.9 s of patience, and the rest for the bridge's answer to reach
+  // it. Made once and never destroyed: a read may outlive everything else, the process's end
+  // included.
   DiscoveryReader* reader = nullptr;
   try {
     static DiscoveryReader* const shared = [] {
-      auto* made = new DiscoveryReader([] { return port_in_file(discovery_path()); }, std::chrono::seconds(2));
+      auto* made = new DiscoveryReader([] { return port_in_file(discovery_path()); }, std::chrono::milliseconds(1900));
       made->start();
       return made;
     }();

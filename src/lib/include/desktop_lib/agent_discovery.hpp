@@ -14,7 +14,7 @@ std::uint16_t get_agent_port();
 
 // The same read, off the caller's thread (desktop_lib/discovery_reader.hpp): returns at once and
 // hands `on_port` what the file says at the start of the next read, or 9002 when no read has
-// given a port within two seconds. `on_port` runs on the host's discovery threads and must be short.
+// given a port within 1.9 s. `on_port` runs on the host's discovery threads and must be short.
 void read_agent_port_async(std::function<void(std::uint16_t port)> on_port);
 
 }  // namespace desktop_lib
