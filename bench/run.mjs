@@ -360,7 +360,7 @@ function native() {
   const us = (v) => (v < 1 ? `${(v * 1000).toFixed(0)} ns` : `${v.toFixed(1)} µs`);
   rows.push({ figure: 'Native: asset look-up of the script (Brotli decode)', value: medians.asset_lookup_script, baseline: medians.plain_copy_script, against: 'plain copy', fmt: us, goal: null });
   rows.push({ figure: 'Native: one permission check', value: medians.permission_check, baseline: null, fmt: us, goal: null });
-  rows.push({ figure: 'Native: one get_agent_port call', value: medians.get_agent_port, baseline: null, fmt: us, goal: null });
+  rows.push({ figure: 'Native: one get_agent_port call, as its caller waits for it', value: medians.get_agent_port, baseline: medians.discovery_file_read, against: 'the file read alone', fmt: us, goal: null });
   rows.push({ figure: 'Native: serving fallback of a route path', value: medians.serving_fallback_route, baseline: null, fmt: us, goal: null });
   const usAsMs = (v) => `${(v / 1000).toFixed(1)} ms`;
   rows.push({ figure: 'Native: a 4 MiB bridge message of empty objects, read and released', value: medians.guarded_parse_empty_objects, baseline: medians.plain_parse_empty_objects, against: 'unguarded parse', fmt: usAsMs, goal: null, limit: 500_000, strict: true });

@@ -1,6 +1,7 @@
 // The host's hot paths under Google Benchmark: reading the script bundle from the asset table
-// (a Brotli decode) beside a plain copy of the same bytes, one permission check, one port query,
-// the serving fallback of a route path to the page, and reading the largest bridge message.
+// (a Brotli decode) beside a plain copy of the same bytes, one permission check, one port query
+// as its caller waits for it beside the file's read alone, the serving fallback of a route path
+// to the page, and reading the largest bridge message.
 #include <benchmark/benchmark.h>
 
 #include <casement/asset_table.hpp>
@@ -16,8 +17,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
+#include <semaphore>
 #include <stdexcept>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -69,17 +71,44 @@ void permission_check(benchmark::State& state) {
 }
 BENCHMARK(permission_check);
 
-// The port query reads the discovery file on every call, so it runs against a real one.
+// A home whose discovery file names 9002, for as long as it lives: every port query reads it.
+class DiscoveryHome {
+ public:
+  DiscoveryHome() : m_dir(std::filesystem::temp_directory_path() / ("lumenvale-native-" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(m_dir / ".lumenvale");
+    std::ofstream(m_dir / ".lumenvale" / "credentials.json") << R"({"local_http_port": 9002})";
+    ::setenv("HOME", m_dir.c_str(), 1);
+    if (desktop_lib::get_agent_port() != 9002) throw std::runtime_error("the discovery file was not read");
+  }
+  ~DiscoveryHome() { std::filesystem::remove_all(m_dir); }
+
+ private:
+  std::filesystem::path m_dir;
+};
+
+// What a caller of the port query waits for, from asking to holding the answer: the call handed
+// to the discovery reader, the file read there, and the answer back.
 void get_agent_port(benchmark::State& state) {
-  const auto home = std::filesystem::temp_directory_path() / ("lumenvale-native-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(home / ".lumenvale");
-  std::ofstream(home / ".lumenvale" / "credentials.json") << R"({"local_http_port": 9002})";
-  ::setenv("HOME", home.c_str(), 1);
-  if (desktop_lib::get_agent_port() != 9002) throw std::runtime_error("the discovery file was not read");
-  for (auto _ : state) benchmark::DoNotOptimize(desktop_lib::get_agent_port());
-  std::filesystem::remove_all(home);
+  const DiscoveryHome home;
+  std::binary_semaphore answered(0);
+  std::uint16_t port = 0;
+  for (auto _ : state) {
+    desktop_lib::read_agent_port_async([&](std::uint16_t got) {
+      port = got;
+      answered.release();
+    });
+    answered.acquire();
+  }
+  if (port != 9002) throw std::runtime_error("the discovery file was not read");
 }
-BENCHMARK(get_agent_port)->Unit(benchmark::kMicrosecond);
+BENCHMARK(get_agent_port)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The same file's read and parse alone, on the caller's thread.
+void discovery_file_read(benchmark::State& state) {
+  const DiscoveryHome home;
+  for (auto _ : state) benchmark::DoNotOptimize(desktop_lib::get_agent_port());
+}
+BENCHMARK(discovery_file_read)->Unit(benchmark::kMicrosecond);
 
 void serving_fallback_route(benchmark::State& state) {
   const casement::SecurityPolicy& policy = context().configuration.security;

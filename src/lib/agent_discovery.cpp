@@ -1,19 +1,19 @@
 // Finds the local agent's port in its discovery file, falling back to the default on any doubt.
 #include "desktop_lib/agent_discovery.hpp"
 
-#include "desktop_lib/shared_flights.hpp"
+#include "desktop_lib/discovery_reader.hpp"
 
-#include <nlohmann/json.hpp>
+#include <json_guard/json_guard.hpp>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace desktop_lib {
@@ -75,12 +75,12 @@ class FileDescriptor {
 };
 
 // The agent writes a few hundred bytes. Anything past this is not its file, and the read stops
-// there: the main thread answers get_agent_port, and a huge file (or one of /proc's endless
-// ones, which claim a size of 0) must cost it no more than this many bytes.
+// there: every port query waits for one read at a time, and a huge file (or one of /proc's
+// endless ones, which claim a size of 0) must cost each read no more than this many bytes.
 constexpr std::size_t max_discovery_bytes = 64 * 1024;
 
 // Only a regular file is read: opening a FIFO without O_NONBLOCK, or reading a device, could
-// hold the calling thread (the main thread, for the synchronous command) for ever.
+// hold the reading thread for ever, and every later query would get the default port.
 std::optional<std::string> read_regular_file(const std::string& path) {
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (file.get() < 0) return std::nullopt;
@@ -106,14 +106,12 @@ std::optional<std::string> read_regular_file(const std::string& path) {
 }
 
 std::uint16_t port_from_text(const std::string& text) {
-  // The JSON reader would skip a byte-order mark silently, and it takes a NUL for the end of the
-  // text, so "{…}" followed by NULs would pass; JSON text holds neither.
-  if (text.starts_with("\xEF\xBB\xBF") || text.find('\0') != std::string::npos || !is_valid_utf8(text))
-    return DEFAULT_AGENT_PORT;
-  auto value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!value.is_object()) return DEFAULT_AGENT_PORT;  // a syntax error reads as "discarded"
-  auto member = value.find("local_http_port");
-  if (member == value.end()) return DEFAULT_AGENT_PORT;
+  // The JSON reader would skip a byte-order mark silently; JSON text holds none.
+  if (text.starts_with("\xEF\xBB\xBF") || !is_valid_utf8(text)) return DEFAULT_AGENT_PORT;
+  auto value = json_guard::parse(text);
+  if (!value || !value->is_object()) return DEFAULT_AGENT_PORT;
+  auto member = value->find("local_http_port");
+  if (member == value->end()) return DEFAULT_AGENT_PORT;
   // Only digits give an unsigned integer: -0, 8080.0 and 8.08e3 are signed or floating.
   if (!member->is_number_unsigned()) return DEFAULT_AGENT_PORT;
   auto port = member->get<std::uint64_t>();
@@ -134,19 +132,23 @@ std::uint16_t port_in_file(const std::string& path) {
 
 std::uint16_t get_agent_port() { return port_in_file(discovery_path()); }
 
-void read_agent_port_async(std::function<void(std::uint16_t port)> on_port) {
-  // Made once and never destroyed: a read may outlive everything else, the process's end included.
-  static auto* reads = new SharedFlights<std::string, std::uint16_t>();
-  const std::string path = discovery_path();
-  reads->join(path, std::move(on_port), [&path](auto land) {
-    try {
-      // A thread of its own, never one of the run time's workers: the file system decides how
-      // long a read takes, and on a mount that stops answering that is for ever.
-      std::thread([path, land] { land(port_in_file(path)); }).detach();
-    } catch (...) {
-      land(DEFAULT_AGENT_PORT);  // no thread to be had
-    }
-  });
+void read_agent_port_async(OnPort on_port) {
+  // A local file answers within milliseconds; whatever the file system does, the page has a port
+  // within two seconds of asking: 1.9 s of patience, and the rest for the bridge's answer to reach
+  // it. Made once and never destroyed: a read may outlive everything else, the process's end
+  // included.
+  DiscoveryReader* reader = nullptr;
+  try {
+    static DiscoveryReader* const shared = [] {
+      auto* made = new DiscoveryReader([] { return port_in_file(discovery_path()); }, std::chrono::milliseconds(1900));
+      made->start();
+      return made;
+    }();
+    reader = shared;
+  } catch (...) {
+    return on_port(DEFAULT_AGENT_PORT);  // no thread to be had; the next call tries again
+  }
+  reader->ask(std::move(on_port));
 }
 
 }  // namespace desktop_lib

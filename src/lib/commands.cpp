@@ -3,7 +3,6 @@
 #include "desktop_lib/commands.hpp"
 
 #include "desktop_lib/agent_discovery.hpp"
-#include "desktop_lib/shared_flights.hpp"
 
 #include <casement/http.hpp>
 #include <casement/runtime.hpp>
@@ -12,6 +11,7 @@
 #include <curl/curl.h>
 
 #include <cctype>
+#include <chrono>
 #include <climits>
 #include <functional>
 #include <memory>
@@ -36,6 +36,18 @@ bool is_alive(CURLcode result, CURL* easy) {
   return static_cast<std::uint16_t>(status - 200) < 100;
 }
 
+// Every call probes afresh, over a connection of its own: an agent that accepted an earlier
+// probe and never answered it says nothing about the agent listening now. What bounds the sockets
+// is this cap, which the I/O thread keeps (casement/http.hpp): at most eight probe connections
+// are open in the whole host; a probe that finds them all taken waits, newest first, for the
+// first to end or to have gone half a second without a reply head, which then answers false;
+// past 64 waiting, the one that has waited longest answers false. A healthy agent answers within
+// milliseconds, so a probe made while one listens answers within a second whatever earlier probes
+// still wait, and only a caller with more than 72 probes out at once sees one end early. With
+// nobody waiting, a probe waits for its reply for as long as its connection stays open. The
+// update check's transfer is under no cap.
+constexpr casement::http::ConnectionCap probe_connections{.open = 8, .waiting = 64, .patience = std::chrono::milliseconds(500)};
+
 // One GET of the agent's status on the I/O thread, so that an agent that accepts and never
 // answers holds no worker; `on_done` gets the answer there, false on any error.
 void probe_agent(std::uint16_t port, std::function<void(bool alive)> on_done) {
@@ -52,9 +64,8 @@ void probe_agent(std::uint16_t port, std::function<void(bool alive)> on_done) {
   if (curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(INT_MAX)) != CURLE_OK)
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(INT_MAX / 1000));
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, refuse_body);
-  casement::http::perform(std::move(easy), [on_done = std::move(on_done)](CURLcode result, CURL* done) {
-    on_done(is_alive(result, done));
-  });
+  casement::http::perform(std::move(easy), probe_connections,
+                          [on_done = std::move(on_done)](CURLcode result, CURL* done) { on_done(is_alive(result, done)); });
 }
 
 // The window's thread only asks: the discovery file is read on a thread of its own, which a
@@ -64,24 +75,14 @@ void start_get_agent_port(casement::Invoke& invoke) {
   read_agent_port_async([reply = invoke.reply](std::uint16_t port) { reply.resolve(port); });
 }
 
-// An agent that accepts and never answers holds its probe for as long as the connection stays
-// open, so calls made while a probe of the same port is out take its answer instead of a socket
-// of their own each.
-void share_probe(std::uint16_t port, std::function<void(bool alive)> on_done) {
-  static auto* probes = new SharedFlights<std::uint16_t, bool>();
-  probes->join(port, std::move(on_done), [port](auto land) {
-    try {
-      probe_agent(port, land);
-    } catch (...) {
-      land(false);
-    }
-  });
-}
-
 void start_agent_is_running(casement::Invoke& invoke) {
   invoke.grants.clear();
   read_agent_port_async([reply = invoke.reply](std::uint16_t port) {
-    share_probe(port, [reply](bool alive) { reply.resolve(alive); });
+    try {
+      probe_agent(port, [reply](bool alive) { reply.resolve(alive); });
+    } catch (...) {
+      reply.resolve(false);
+    }
   });
 }
 
@@ -125,6 +126,8 @@ bool is_web_address(const std::string& text) {
   return named;
 }
 
+// The task only checks the address and starts the launcher; the shell's child watch waits for
+// it, so any number of launchers may run at once and none holds a worker.
 void start_open_browser(casement::Invoke& invoke) {
   auto call = std::make_shared<casement::Invoke>(std::move(invoke));
   casement::spawn([call] {
@@ -138,11 +141,12 @@ void start_open_browser(casement::Invoke& invoke) {
         call->reply.reject("Not a web address: " + *url + " (open_browser opens absolute http and https URLs only)");
         return;
       }
-      if (auto opened = casement_opener::open_url(*url); !opened) {
-        call->reply.reject(opened.error().message);
-        return;
-      }
-      call->reply.resolve(nullptr);
+      casement_opener::open_url(*url, [reply = call->reply](casement::Result<void> opened) {
+        if (opened)
+          reply.resolve(nullptr);
+        else
+          reply.reject(opened.error().message);
+      });
     } catch (const std::exception& error) {
       call->reply.reject(std::string(error.what()));
     } catch (...) {

@@ -2,6 +2,9 @@
 // handler, and a way to accept a request and never answer it.
 #pragma once
 
+// Boost 1.74's awaitable.hpp uses std::exchange without including <utility>.
+#include <utility>
+
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
@@ -75,6 +78,11 @@ class LoopbackServer {
   std::uint16_t port() const { return m_acceptor.local_endpoint().port(); }
   int requests() const { return m_requests.load(); }
   int connections() const { return m_connections.load(); }
+  // Connections the server holds now: a client that closes its side ends the server's.
+  int open_connections() const {
+    std::lock_guard lock(m_lock);
+    return static_cast<int>(m_open.size());
+  }
   std::optional<Request> last_request() const {
     std::lock_guard lock(m_lock);
     return m_last;

@@ -84,6 +84,9 @@ TEST_F(DiscoveryTest, TakesOnlyAPlainIntegerPortAndFallsBackOnEverythingElse) {
       {"\v{\"local_http_port\": 8080}", 9002},
       {std::string("{\"local_http_port\": 8080}\0\0", 27), 9002},
       {std::string("{\"local_http_port\": 8080}\0 x", 28), 9002},
+      // Read like every outside input, within the JSON guard's 512 levels: no agent writes this.
+      {R"({"local_http_port": 8080, "deep": )" + std::string(512, '[') + std::string(512, ']') + "}", 9002},
+      {R"({"local_http_port": 8080, "deep": )" + std::string(511, '[') + std::string(511, ']') + "}", 8080},
   };
   for (const auto& c : cases) {
     write(c.text);

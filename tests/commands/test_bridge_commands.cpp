@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -52,14 +54,32 @@ class BridgeCommands : public ::testing::Test {
     fs::create_directories(m_dir / "home" / ".lumenvale");
     fs::create_directories(m_dir / "bin");
     ::setenv("HOME", (m_dir / "home").c_str(), 1);
-    // A launcher that succeeds for the one address the tests open and records that it ran.
+    // A launcher that succeeds for the one address the tests open, stays for good for
+    // ".../hang", and records its pid and address.
     auto script = m_dir / "bin" / "xdg-open";
-    std::ofstream(script) << "#!/bin/sh\necho \"$@\" >> '" << launched().string() << "'\n[ \"$1\" = https://lumenvale.test/ ]\n";
+    std::ofstream(script) << "#!/bin/sh\necho \"$$ $1\" >> '" << launched().string() << "'\n"
+                          << "[ \"$1\" = " << hang_url << " ] && exec sleep 100000\n"
+                          << "[ \"$1\" = https://lumenvale.test/ ]\n";
     fs::permissions(script, fs::perms::owner_all);
     ::setenv("PATH", ((m_dir / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
     build(nullptr);
   }
-  void TearDown() override { fs::remove_all(m_dir); }
+  void TearDown() override {
+    // A launcher left running would hold this process's output open, and CTest waiting for it.
+    for (pid_t pid : launches(hang_url)) ::kill(pid, SIGKILL);
+    fs::remove_all(m_dir);
+  }
+
+  static constexpr std::string_view hang_url = "https://lumenvale.test/hang";
+
+  // The pids of the launchers started for `url`.
+  std::vector<pid_t> launches(std::string_view url) const {
+    std::vector<pid_t> pids;
+    std::ifstream log(launched());
+    for (std::string pid, text; log >> pid >> text;)
+      if (text == url) pids.push_back(std::stoi(pid));
+    return pids;
+  }
 
   // The application with the updater's settings `updater` (null: none).
   void build(nlohmann::json updater) {
@@ -173,9 +193,16 @@ TEST_F(BridgeCommands, SilentServersHoldNoWorker) {
   ASSERT_TRUE(desktop_lib::start_update_check(handle));
   std::vector<std::shared_ptr<std::vector<Answer>>> probes;
   for (int i = 0; i < 12; ++i) probes.push_back(post(R"({"cmd":"agent_is_running"})"));
-  for (int i = 0; i < 200 && silent.requests() < 2; ++i) std::this_thread::sleep_for(10ms);
+  const auto answered = [&] {
+    m_backend->pump();
+    return std::count_if(probes.begin(), probes.end(), [](const auto& probe) { return !probe->empty(); });
+  };
+  for (int i = 0; i < 500 && (silent.open_connections() < 9 || answered() < 4); ++i) std::this_thread::sleep_for(10ms);
   std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(silent.requests(), 2) << "the twelve probes share one request, beside the update check's";
+  // The newest eight probes wait on connections of their own beside the update check's; the
+  // four oldest were ended for them.
+  EXPECT_EQ(silent.open_connections(), 9);
+  ASSERT_EQ(answered(), 4);
 
   // With the only worker free, the launcher's commands are answered at once.
   for (const char* command : {"open_browser", "plugin:opener|open_url"}) {
@@ -184,7 +211,38 @@ TEST_F(BridgeCommands, SilentServersHoldNoWorker) {
     EXPECT_TRUE(answer->resolved) << command;
   }
   m_backend->pump();
-  for (const auto& probe : probes) EXPECT_TRUE(probe->empty()) << "a probe of a silent agent has no answer yet";
+  for (int i = 0; i < 12; ++i) {
+    if (i < 4) {
+      ASSERT_EQ(probes[i]->size(), 1u) << i;
+      EXPECT_EQ(probes[i]->front().value, false) << i;
+    } else {
+      EXPECT_TRUE(probes[i]->empty()) << "probe " << i << " of a silent agent has an answer";
+    }
+  }
+}
+
+TEST_F(BridgeCommands, LaunchersThatNeverEndHoldNoWorker) {
+  // One launcher that stays for good through each command, on the only worker there is.
+  std::vector<std::shared_ptr<std::vector<Answer>>> hung;
+  for (const char* command : {"open_browser", "plugin:opener|open_url"})
+    hung.push_back(post(nlohmann::json{{"cmd", command}, {"args", {{"url", hang_url}}}}.dump()));
+  for (int i = 0; i < 500 && launches(hang_url).size() < 2; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(launches(hang_url).size(), 2u) << "both launchers started";
+
+  for (const char* command : {"open_browser", "plugin:opener|open_url"}) {
+    auto answer = call(command, {{"url", "https://lumenvale.test/"}}, 1s);
+    ASSERT_TRUE(answer) << command << " not answered within a second";
+    EXPECT_TRUE(answer->resolved) << command;
+  }
+  for (const auto& answers : hung) EXPECT_TRUE(answers->empty());
+
+  for (pid_t pid : launches(hang_url)) ::kill(pid, SIGKILL);
+  for (const auto& answers : hung) {
+    auto answer = wait(answers);
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(answer->resolved);
+    EXPECT_EQ(answer->value, R"(Launcher "xdg-open" "https://lumenvale.test/hang" failed with signal 9)");
+  }
 }
 
 TEST_F(BridgeCommands, AnOversizedDiscoveryFileGivesTheDefaultPortAtOnce) {

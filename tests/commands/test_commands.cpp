@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -192,7 +196,17 @@ std::size_t open_descriptors() {
   return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
-TEST_F(CommandsTest, ProbesOfASilentAgentShareOneConnection) {
+// Polls `done` every 10 ms for up to `limit`; a wait that long means the state never came.
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+TEST_F(CommandsTest, ProbesOfASilentAgentHoldAtMostEightConnections) {
   std::optional<LoopbackServer> agent;
   agent.emplace([](const Request&) { return Answer::hanging(); });
   set_port(agent->port());
@@ -206,18 +220,52 @@ TEST_F(CommandsTest, ProbesOfASilentAgentShareOneConnection) {
     calls.push_back(std::make_unique<Call>("agent_is_running"));
     ASSERT_TRUE(calls.back()->dispatch());
   }
-  for (int i = 0; i < 200 && agent->requests() == 0; ++i) std::this_thread::sleep_for(10ms);
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(agent->connections(), 1);
-  EXPECT_LE(open_descriptors(), before + 4);
-  for (const auto& call : calls) EXPECT_FALSE(call->invoke.reply.answered());
-
-  agent.reset();  // the agent going away answers every call with the one probe's answer
+  const auto answered = [&] {
+    return static_cast<int>(std::count_if(calls.begin(), calls.end(), [](const auto& call) { return call->invoke.reply.answered(); }));
+  };
+  // Eight wait on their connections; the others were ended for later ones, or waited their turn
+  // and were ended in turn when nobody newer waited any more, and answered false.
+  ASSERT_TRUE(eventually([&] { return answered() == 492 && agent->open_connections() == 8; }))
+      << answered() << " answered, " << agent->open_connections() << " connections open";
+  std::this_thread::sleep_for(700ms);  // past the patience of the last ones to start
+  EXPECT_EQ(answered(), 492);
+  EXPECT_EQ(agent->open_connections(), 8);
+  // Both ends of eight connections, and a little for the server's threads.
+  EXPECT_LE(open_descriptors(), before + 2 * 8 + 4);
+  std::vector<Call*> waiting;
   for (const auto& call : calls) {
+    if (call->invoke.reply.answered())
+      EXPECT_EQ(call->wait()->json, "false");
+    else
+      waiting.push_back(call.get());
+  }
+
+  agent.reset();  // the agent going away answers the eight still waiting
+  for (Call* call : waiting) {
     auto outcome = call->wait();
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->json, "false");
   }
+}
+
+TEST_F(CommandsTest, AProbeMadeOnceTheAgentAnswersSeesItWhateverEarlierProbesWait) {
+  std::atomic<bool> silent{true};
+  LoopbackServer agent([&silent](const Request&) { return silent ? Answer::hanging() : Answer{200, "{}"}; });
+  set_port(agent.port());
+  std::vector<std::unique_ptr<Call>> stuck;
+  for (int i = 0; i < 3; ++i) {
+    stuck.push_back(std::make_unique<Call>("agent_is_running"));
+    ASSERT_TRUE(stuck.back()->dispatch());
+  }
+  ASSERT_TRUE(eventually([&] { return agent.requests() == 3; }));
+
+  silent = false;
+  auto outcome = Call("agent_is_running");
+  ASSERT_TRUE(outcome.dispatch());
+  auto answer = outcome.wait(5s);
+  ASSERT_TRUE(answer) << "the probe waited for the silent ones";
+  EXPECT_EQ(answer->json, "true");
+  for (const auto& call : stuck) EXPECT_FALSE(call->invoke.reply.answered());
 }
 
 TEST_F(CommandsTest, EachProbeTakesAConnectionOfItsOwn) {
@@ -230,24 +278,22 @@ TEST_F(CommandsTest, EachProbeTakesAConnectionOfItsOwn) {
   EXPECT_EQ(agent.connections(), 2);
 }
 
-TEST_F(CommandsTest, ProbesAtOnceShareOneRequestAndAreAllAnswered) {
+TEST_F(CommandsTest, ProbesAtOnceEachAskTheAgentAndAreAllAnswered) {
   std::atomic<bool> all_asked{false};
   LoopbackServer agent([&](const Request&) {
-    for (int i = 0; i < 2000 && !all_asked; ++i) std::this_thread::sleep_for(5ms);  // the others join meanwhile
+    for (int i = 0; i < 2000 && !all_asked; ++i) std::this_thread::sleep_for(5ms);  // the others arrive meanwhile
     return Answer{200, "{}"};
   });
   set_port(agent.port());
   Call first("agent_is_running"), second("agent_is_running"), third("agent_is_running");
   ASSERT_TRUE(first.dispatch());
-  for (int i = 0; i < 400 && agent.requests() == 0; ++i) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(eventually([&] { return agent.requests() == 1; }));
   ASSERT_TRUE(second.dispatch());
   ASSERT_TRUE(third.dispatch());
+  ASSERT_TRUE(eventually([&] { return agent.requests() == 3; }));
   all_asked = true;
   for (Call* call : {&first, &second, &third}) EXPECT_EQ(call->wait()->json, "true");
-  EXPECT_EQ(agent.requests(), 1);
-  // The answer is not kept: the next call asks the agent again.
-  EXPECT_EQ(run("agent_is_running").json, "true");
-  EXPECT_EQ(agent.requests(), 2);
+  EXPECT_EQ(agent.connections(), 3);
 }
 
 TEST_F(CommandsTest, OpenBrowserHandsTheTextToTheLauncherUnchanged) {

@@ -15,15 +15,23 @@ let browser;
 const proxy = silentServer();
 const agent = silentServer();
 
-/** A TCP server that accepts every connection and never writes a byte. */
+/**
+ * A TCP server that accepts every connection and never writes a byte. It reads what it gets, so
+ * that it sees a client close: `open` holds the connections still open.
+ */
 function silentServer() {
   const sockets = [];
+  const open = new Set();
   const server = net.createServer((socket) => {
     socket.on('error', () => {});
+    socket.on('close', () => open.delete(socket));
     sockets.push(socket);
+    open.add(socket);
+    socket.resume();
   });
   return {
     sockets,
+    open,
     listen: () => new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server.address().port))),
     close: () => {
       for (const socket of sockets) socket.destroy();
@@ -198,11 +206,11 @@ test('with one worker and every HTTP wait silent, the launcher commands are answ
   await listenSilentAgent();
   // Twelve probes of an agent that accepts and never answers, left waiting.
   await browser.execute(() => {
-    window.probesAnswered = 0;
+    window.probeAnswers = [];
     for (let i = 0; i < 12; i += 1) {
       window.webkit.messageHandlers.casement
         .postMessage(JSON.stringify({ cmd: 'agent_is_running', args: {} }))
-        .then(() => (window.probesAnswered += 1));
+        .then((text) => window.probeAnswers.push(JSON.parse(text).value));
     }
   });
   await waitFor(() => agent.sockets.length > 0, 'the probes to reach the agent');
@@ -223,11 +231,13 @@ test('with one worker and every HTTP wait silent, the launcher commands are answ
     { timeout: 1000, every: 20 },
   );
   console.log(`the control-plane link reached the launcher in ${Date.now() - clicked} ms`);
-  assert.equal(await browser.execute(() => window.probesAnswered), 0, 'a probe of a silent agent got an answer');
-  assert.equal(agent.sockets.length, 1, 'the probes of one port share one connection');
+  // A probe beyond the eight connections the host keeps for probes waits for one, and past half
+  // a second the oldest gives up its place: only "false" answers.
+  assert.ok((await browser.execute(() => window.probeAnswers)).every((alive) => alive === false), 'a probe of a silent agent answered true');
+  assert.ok(agent.open.size <= 8, `${agent.open.size} probe connections open`);
 });
 
-test('a thousand and more probes of a silent agent hold one connection, not a descriptor each', async () => {
+test('a thousand and more probes of a silent agent hold at most eight connections, not a descriptor each', async () => {
   const { host } = hostProcesses(stack);
   // The engine's memory monitor opens files of /proc and /sys when it first looks, on a schedule
   // of its own; every other descriptor is the host's.
@@ -243,16 +253,22 @@ test('a thousand and more probes of a silent agent hold one connection, not a de
   const before = descriptors();
   // 1,400 probes once took the host to its limit of 1,024 descriptors.
   await browser.execute(() => {
+    window.probeAnswers = window.probeAnswers ?? [];
     for (let i = 0; i < 1400; i += 1) {
       window.webkit.messageHandlers.casement
         .postMessage(JSON.stringify({ cmd: 'agent_is_running', args: {} }))
-        .then(() => (window.probesAnswered += 1));
+        .then((text) => window.probeAnswers.push(JSON.parse(text).value));
     }
   });
   await sleep(1000);
   assert.deepEqual(await call('get_agent_port'), { ok: true, value: silentAgentPort });
-  console.log(`descriptors: ${before} before the probes, ${descriptors()} after; ${agent.sockets.length} connection(s) at the agent`);
-  assert.ok(descriptors() <= before + 5, `${descriptors()} descriptors, ${before} before`);
-  assert.equal(agent.sockets.length, 1);
-  assert.equal(await browser.execute(() => window.probesAnswered), 0);
+  const answers = await browser.execute(() => window.probeAnswers);
+  console.log(
+    `descriptors: ${before} before the probes, ${descriptors()} after; ${agent.open.size} connection(s) open at the agent, ` +
+      `${agent.sockets.length} accepted; ${answers.length} probes answered`,
+  );
+  assert.ok(descriptors() <= before + 10, `${descriptors()} descriptors, ${before} before`);
+  // Eight, and one the agent has yet to see closed.
+  assert.ok(agent.open.size <= 9, `${agent.open.size} probe connections open`);
+  assert.ok(answers.every((alive) => alive === false), 'a probe of a silent agent answered true');
 });

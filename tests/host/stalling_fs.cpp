@@ -3,7 +3,9 @@
 // Usage: stalling-fs MOUNTPOINT PORT. It prints "mounted" once serving, then reads commands on
 // standard input, one a line:
 //   stall lookup | stall read   hold every later look-up of the file, or read of it
-//   answer                      answer what is held, and hold nothing more
+//   answer                      answer what is held, and hold nothing more; a held read gets
+//                               the bytes the file held when the read arrived
+//   port N                      the file names port N from now on
 // It prints "done " and the command once the command has taken effect, and "held lookup" or
 // "held read" for each request it holds; it unmounts on SIGTERM, SIGINT or the end of its input.
 #define FUSE_USE_VERSION 35
@@ -33,6 +35,7 @@ struct Held {
   Stall kind;
   std::size_t size = 0;
   off_t offset = 0;
+  std::string content;  // a read's: the file as it was when the read arrived
 };
 
 std::mutex lock;
@@ -46,6 +49,7 @@ void say(const char* line) {
   std::fflush(stdout);
 }
 
+// Callers hold `lock`: the file's size changes with "port".
 struct stat attributes(fuse_ino_t ino) {
   struct stat info {};
   info.st_ino = ino;
@@ -68,16 +72,18 @@ void reply_entry(fuse_req_t request, fuse_ino_t ino) {
   fuse_reply_entry(request, &entry);
 }
 
-void reply_read(fuse_req_t request, std::size_t size, off_t offset) {
-  const std::size_t start = std::min(content.size(), static_cast<std::size_t>(offset));
-  const std::size_t count = std::min(size, content.size() - start);
-  fuse_reply_buf(request, content.data() + start, count);
+std::string file_naming(const std::string& port) { return "{\"local_http_port\": " + port + "}\n"; }
+
+void reply_read(fuse_req_t request, std::size_t size, off_t offset, const std::string& bytes) {
+  const std::size_t start = std::min(bytes.size(), static_cast<std::size_t>(offset));
+  const std::size_t count = std::min(size, bytes.size() - start);
+  fuse_reply_buf(request, bytes.data() + start, count);
 }
 
 bool hold(fuse_req_t request, Stall kind, std::size_t size = 0, off_t offset = 0) {
   std::lock_guard guard(lock);
   if (stall != kind) return false;
-  held.push_back({request, kind, size, offset});
+  held.push_back({request, kind, size, offset, content});
   say(kind == Stall::lookup ? "held lookup" : "held read");
   return true;
 }
@@ -85,13 +91,15 @@ bool hold(fuse_req_t request, Stall kind, std::size_t size = 0, off_t offset = 0
 void on_lookup(fuse_req_t request, fuse_ino_t parent, const char* name) {
   if (parent == root_ino && std::strcmp(name, ".lumenvale") == 0) return reply_entry(request, folder_ino);
   if (parent == folder_ino && std::strcmp(name, "credentials.json") == 0) {
-    if (!hold(request, Stall::lookup)) reply_entry(request, file_ino);
-    return;
+    if (hold(request, Stall::lookup)) return;
+    std::lock_guard guard(lock);
+    return reply_entry(request, file_ino);
   }
   fuse_reply_err(request, ENOENT);
 }
 
 void on_getattr(fuse_req_t request, fuse_ino_t ino, fuse_file_info*) {
+  std::lock_guard guard(lock);
   const struct stat info = attributes(ino);
   fuse_reply_attr(request, &info, 0);
 }
@@ -103,7 +111,9 @@ void on_open(fuse_req_t request, fuse_ino_t ino, fuse_file_info* file) {
 }
 
 void on_read(fuse_req_t request, fuse_ino_t, std::size_t size, off_t offset, fuse_file_info*) {
-  if (!hold(request, Stall::read, size, offset)) reply_read(request, size, offset);
+  if (hold(request, Stall::read, size, offset)) return;
+  std::lock_guard guard(lock);
+  reply_read(request, size, offset, content);
 }
 
 void answer_held() {
@@ -113,7 +123,7 @@ void answer_held() {
     if (request.kind == Stall::lookup)
       reply_entry(request.request, file_ino);
     else
-      reply_read(request.request, request.size, request.offset);
+      reply_read(request.request, request.size, request.offset, request.content);
   }
   held.clear();
 }
@@ -125,6 +135,9 @@ void read_commands() {
       stall = line == "stall lookup" ? Stall::lookup : Stall::read;
     } else if (line == "answer") {
       answer_held();
+    } else if (line.starts_with("port ")) {
+      std::lock_guard guard(lock);
+      content = file_naming(line.substr(5));
     } else {
       continue;
     }
@@ -142,7 +155,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: stalling-fs MOUNTPOINT PORT\n");
     return 2;
   }
-  content = std::string("{\"local_http_port\": ") + argv[2] + "}\n";
+  content = file_naming(argv[2]);
 
   fuse_lowlevel_ops operations{};
   operations.lookup = on_lookup;

@@ -1,5 +1,5 @@
-// The URL-opener plug-in's commands. Launching waits for the launcher, so it runs as a task and
-// never holds up the main thread.
+// The URL-opener plug-in's commands. A launcher is started by a task, off the main thread, and
+// waited for by the shell's child watch, so that no worker is held however long it runs.
 #include "casement_opener/opener.hpp"
 
 #include "casement_opener/system_opener.hpp"
@@ -40,12 +40,13 @@ std::optional<std::string> string_argument(const Invoke& invoke, const char* nam
 
 void launch(std::string target, casement::Reply reply) {
   casement::spawn([target = std::move(target), reply = std::move(reply)] {
-    auto opened = open_url(target);
-    if (opened) {
-      reply.resolve(nullptr);
-    } else {
-      reply.reject(opened.error().message);
-    }
+    open_url(target, [reply](casement::Result<void> opened) {
+      if (opened) {
+        reply.resolve(nullptr);
+      } else {
+        reply.reject(opened.error().message);
+      }
+    });
   });
 }
 

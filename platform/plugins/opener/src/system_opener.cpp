@@ -1,7 +1,8 @@
 // Opens a text with the desktop's default handler through xdg-open, with no shell in between.
 #include "casement_opener/system_opener.hpp"
 
-#include <cerrno>
+#include <casement/child_watch.hpp>
+
 #include <cstring>
 #include <spawn.h>
 #include <string>
@@ -34,27 +35,29 @@ casement::Error os_error(int code) {
   return {casement::ErrorCode::io, std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"};
 }
 
+casement::Result<void> outcome(const std::string& command_line, casement::Result<int> status) {
+  if (!status) return std::unexpected(status.error());
+  if (WIFEXITED(*status) && WEXITSTATUS(*status) == 0) return {};
+  return casement::fail(casement::ErrorCode::io, "Launcher " + command_line + " failed with " + render_status(*status));
+}
+
 }  // namespace
 
-casement::Result<void> open_url(std::string_view url) {
+void open_url(std::string_view url, Opened on_done) {
   // An argument ends at its first NUL: the handler would get another address than the one asked.
   if (url.find('\0') != std::string_view::npos)
-    return casement::fail(casement::ErrorCode::invalid_argument, "The address contains a NUL character");
+    return on_done(casement::fail(casement::ErrorCode::invalid_argument, "The address contains a NUL character"));
   std::string launcher = LAUNCHER;
   std::string argument(url);
   char* argv[] = {launcher.data(), argument.data(), nullptr};
 
   pid_t pid = 0;
   if (int code = posix_spawnp(&pid, LAUNCHER, nullptr, nullptr, argv, environ); code != 0)
-    return std::unexpected(os_error(code));
+    return on_done(std::unexpected(os_error(code)));
 
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return std::unexpected(os_error(errno));
-  }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
-  return casement::fail(casement::ErrorCode::io,
-                        "Launcher " + render_command_line(url) + " failed with " + render_status(status));
+  casement::watch_child(pid, [command_line = render_command_line(url), on_done = std::move(on_done)](casement::Result<int> status) {
+    on_done(outcome(command_line, std::move(status)));
+  });
 }
 
 }  // namespace casement_opener

@@ -4,6 +4,8 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -30,5 +32,24 @@ using Completion = std::function<void(CURLcode result, CURL* easy)>;
 // at once. Whatever the handle's options point to must outlive the transfer: the completion is
 // the place to keep it.
 void perform(Easy easy, Completion on_done);
+
+// A bound on the connections that one kind of transfer holds open at once in the whole process,
+// for requests to servers that may accept a connection and never answer. The I/O thread keeps it:
+//  - at most `open` transfers of the cap run at once; one handed in while all run waits;
+//  - a place goes to the newest waiting transfer as soon as a running one ends, or as soon as a
+//    running one has gone `patience` without ending: that one is ended then, its connection
+//    closed; with nobody waiting, a transfer keeps its place for as long as it runs;
+//  - at most `waiting` transfers wait: one more ends the one that has waited longest.
+// An ended transfer's completion gets CURLE_ABORTED_BY_CALLBACK. No transfer of another cap, or
+// of none (the update check's), is ever ended by a cap. A cap outlives every transfer handed
+// with it (make it static).
+struct ConnectionCap {
+  std::size_t open;  // at least 1
+  std::size_t waiting;
+  std::chrono::milliseconds patience;
+};
+
+// As above, under `cap`.
+void perform(Easy easy, const ConnectionCap& cap, Completion on_done);
 
 }  // namespace casement::http

@@ -12,9 +12,9 @@ inline constexpr std::uint16_t DEFAULT_AGENT_PORT = 9002;
 // fails.
 std::uint16_t get_agent_port();
 
-// The same read, off the caller's thread: returns at once and hands the port to `on_port` on the
-// reading thread. A call made while a read of the same file is out shares that read's answer, so
-// a home that stops answering holds one thread however many ask.
+// The same read, off the caller's thread (desktop_lib/discovery_reader.hpp): returns at once and
+// hands `on_port` what the file says at the start of the next read, or 9002 when no read has
+// given a port within 1.9 s. `on_port` runs on the host's discovery threads and must be short.
 void read_agent_port_async(std::function<void(std::uint16_t port)> on_port);
 
 }  // namespace desktop_lib
