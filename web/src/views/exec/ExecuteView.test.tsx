@@ -45,12 +45,22 @@ describe('command history', () => {
     expect(withCommand(history, command)).toEqual(expected);
   });
 
+  const twentyFive = Array.from({ length: 25 }, (_, i) => `c${i}`);
   it.each([
     ['missing', null, []],
     ['not JSON', '{oops', []],
     ['an object', '{"a":1}', []],
-    ['an array with other values', '["ls", 3, null, "pwd", "ls"]', ['ls', 'pwd']],
-  ])('loads %s storage as a clean list', (_name, stored, expected) => {
+    ['a text', '"ls"', []],
+    ['null', 'null', []],
+    ['an empty list', '[]', []],
+    ['a clean list', '["pwd","ls"]', ['pwd', 'ls']],
+    ['numbers, null, objects, lists and booleans among the texts', '["ls", 3, null, {"c":"pwd"}, ["pwd"], true, "pwd"]', ['ls', 'pwd']],
+    ['untrimmed texts', '["  ls -la ", "\\tuptime\\n"]', ['ls -la', 'uptime']],
+    ['blank texts', '["", "   ", "ls", "\\n"]', ['ls']],
+    ['repeats, the newest place kept', '["ls", "pwd", "ls", " pwd", "uptime"]', ['ls', 'pwd', 'uptime']],
+    ['more than 20 entries, the newest kept', JSON.stringify(twentyFive), twentyFive.slice(0, 20)],
+    ['20 texts after blanks and repeats are left out', JSON.stringify(['', 'c0', ...twentyFive]), twentyFive.slice(0, 20)],
+  ])('reads %s as the history it keeps', (_name, stored, expected) => {
     if (stored !== null) localStorage.setItem(EXEC_HISTORY_KEY, stored);
     expect(loadExecHistory()).toEqual(expected);
   });
@@ -123,6 +133,20 @@ describe('ExecuteView', () => {
     expect(input).toHaveValue('');
     expect(input).toHaveFocus();
     expect(JSON.parse(localStorage.getItem(EXEC_HISTORY_KEY)!)).toEqual(['uname -a']);
+  });
+
+  it('shows the cleaned history and writes it, not what was found, with the next command', async () => {
+    vi.stubGlobal('fetch', vi.fn(async () => Response.json({ stdout: 'ok' })));
+    localStorage.setItem(EXEC_HISTORY_KEY, '["  ls ", 7, "", null, "pwd", "ls", {"x":1}]');
+    renderView();
+    expect(screen.getByText('↑↓ history (2)')).toBeInTheDocument();
+    const input = screen.getByPlaceholderText('Enter command... (↑/↓ for history)');
+    await userEvent.type(input, '{ArrowUp}');
+    expect(input).toHaveValue('ls');
+    await userEvent.clear(input);
+    await userEvent.type(input, 'uptime{Enter}');
+    expect(await screen.findByText('ok')).toBeInTheDocument();
+    expect(JSON.parse(localStorage.getItem(EXEC_HISTORY_KEY)!)).toEqual(['uptime', 'ls', 'pwd']);
   });
 
   it('browses the stored history with the arrow keys and clears output but not history', async () => {
