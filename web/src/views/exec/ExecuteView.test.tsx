@@ -187,6 +187,42 @@ describe('ExecuteView', () => {
     expect(input).toBeEnabled();
   });
 
+  it('lets the command of a closed console go: sent, it is aborted; waiting, it is never sent', async () => {
+    const signals: AbortSignal[] = [];
+    const hang = vi.fn((_url: string, init: RequestInit) => {
+      signals.push(init.signal!);
+      return new Promise<Response>((_, reject) => init.signal!.addEventListener('abort', () => reject(init.signal!.reason)));
+    });
+    vi.stubGlobal('fetch', hang);
+    const start = async () => {
+      const view = renderView();
+      await userEvent.type(screen.getByPlaceholderText('Enter command... (↑/↓ for history)'), 'sleep 60{Enter}');
+      expect(screen.getByRole('button', { name: 'Running...' })).toBeDisabled();
+      return view;
+    };
+    // Four consoles opened one after another, each left with its command out.
+    const views = [];
+    for (let i = 0; i < 4; i++) {
+      views.push(await start());
+      views[i].unmount();
+    }
+    expect(signals).toHaveLength(4);
+    expect(signals.every((signal) => signal.aborted)).toBe(true);
+
+    // Four long requests held elsewhere: the console's command waits, and is let go with it.
+    const elsewhere = Array.from({ length: 4 }, () => new AbortController());
+    const others = elsewhere.map((controller) => runCommand('d1', 'held', controller.signal));
+    const waiting = await start();
+    expect(hang).toHaveBeenCalledTimes(8);
+    waiting.unmount();
+    elsewhere[0].abort();
+    await others[0];
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(hang).toHaveBeenCalledTimes(8);
+    for (const controller of elsewhere) controller.abort();
+    await Promise.all(others);
+  });
+
   it('gives up on a command the agent never answers after five minutes', async () => {
     vi.useFakeTimers();
     vi.stubGlobal('fetch', vi.fn(() => new Promise<Response>(() => {})));

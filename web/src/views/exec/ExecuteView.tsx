@@ -51,10 +51,18 @@ export function ExecuteView() {
   const inputRef = useRef<HTMLInputElement>(null);
   const outputRef = useRef<HTMLDivElement>(null);
   const refocus = useRef(false);
+  // Aborted when the console closes: its output is dropped with it, so its command is let go.
+  const closed = useRef<AbortController | null>(null);
 
   useEffect(() => {
     void fetchDevices();
   }, [fetchDevices]);
+
+  useEffect(() => {
+    const controller = new AbortController();
+    closed.current = controller;
+    return () => controller.abort();
+  }, []);
 
   useEffect(() => {
     const area = outputRef.current;
@@ -80,7 +88,9 @@ export function ExecuteView() {
     setCursor(-1);
     setRunning(true);
     setLines((old) => [...old, { type: 'info', text: `$ ${trimmed}` }]);
-    const outcome = await runCommand(deviceId, trimmed);
+    const signal = closed.current?.signal;
+    const outcome = await runCommand(deviceId, trimmed, signal);
+    if (signal?.aborted) return;
     setLines((old) => [...old, ...outcome]);
     refocus.current = true;
     setRunning(false);

@@ -1,14 +1,19 @@
 // One command sent to a device through the agent, turned into the terminal lines it produces.
 import { AGENT_HTTP } from '../../agent/base';
-import { EXEC_TIMEOUT_MS, withTimeout } from '../../agent/request';
+import { EXEC_TIMEOUT_MS } from '../../agent/request';
+import { agentRequest } from '../../agent/scheduler';
 import { BLOCK_LIMIT, clipText, shownText } from '../../lib/display';
 import { failureText } from '../../stores/listRead';
 import type { OutputLineData } from './OutputLine';
 
-export async function runCommand(deviceId: unknown, command: string): Promise<OutputLineData[]> {
+/**
+ * Runs `command` on the device and gives its output. An abort of `closed` (the console
+ * closed, and its output with it) lets the request go, waiting or out, and gives nothing.
+ */
+export async function runCommand(deviceId: unknown, command: string, closed?: AbortSignal): Promise<OutputLineData[]> {
   try {
     // The reply is read inside the time-out too: a wedged agent may send its head and stop.
-    return await withTimeout<OutputLineData[]>(EXEC_TIMEOUT_MS, async (signal) => {
+    return await agentRequest<OutputLineData[]>('long', EXEC_TIMEOUT_MS, async (signal) => {
       const reply = await fetch(`${AGENT_HTTP}/api/exec`, {
         method: 'POST',
         headers: { 'Content-Type': 'application/json' },
@@ -23,8 +28,9 @@ export async function runCommand(deviceId: unknown, command: string): Promise<Ou
       if (stdout) lines.push({ type: 'stdout', text: shownText(stdout, '', BLOCK_LIMIT) });
       if (stderr) lines.push({ type: 'stderr', text: shownText(stderr, '', BLOCK_LIMIT) });
       return lines.length > 0 ? lines : [{ type: 'info', text: '(no output)' }];
-    });
+    }, closed);
   } catch (err) {
+    if (closed?.aborted) return [];
     return [{ type: 'error', text: `Failed to reach agent: ${failureText(err)}` }];
   }
 }
