@@ -187,6 +187,21 @@ describe('ExecuteView', () => {
     expect(input).toBeEnabled();
   });
 
+  it('shows an output far longer than a screen whole, its last line included', async () => {
+    const stdout = Array.from({ length: 5000 }, (_, i) => `build step ${i + 1}`).join('\n') + '\nerror: the reason it failed';
+    vi.stubGlobal('fetch', vi.fn(async () => Response.json({ stdout, stderr: 'x'.repeat(100_000) })));
+    renderView();
+    await userEvent.type(screen.getByPlaceholderText('Enter command... (↑/↓ for history)'), 'make{Enter}');
+    await screen.findByRole('button', { name: 'Run' });
+    const text = (kind: string) =>
+      Array.from(screen.getByTestId('output').querySelectorAll(`[data-kind=${kind}]`), (row) => row.lastChild!.textContent).join('');
+    expect(text('stdout')).toBe(stdout);
+    expect(text('stderr')).toBe('x'.repeat(100_000));
+    // The prefix is drawn once, on the line's first row; its other rows only keep its room.
+    const prefixes = screen.getByTestId('output').querySelectorAll('[data-kind=stderr] > span[aria-hidden]');
+    expect(prefixes.length).toBe(screen.getByTestId('output').querySelectorAll('[data-kind=stderr]').length - 1);
+  });
+
   it('lets the command of a closed console go: sent, it is aborted; waiting, it is never sent', async () => {
     const signals: AbortSignal[] = [];
     const hang = vi.fn((_url: string, init: RequestInit) => {

@@ -2,12 +2,12 @@
 import { AGENT_HTTP } from '../../agent/base';
 import { EXEC_TIMEOUT_MS } from '../../agent/request';
 import { agentRequest } from '../../agent/scheduler';
-import { BLOCK_LIMIT, clipText, shownText } from '../../lib/display';
+import { asText } from '../../lib/display';
 import { failureText } from '../../stores/listRead';
 import type { OutputLineData } from './OutputLine';
 
 /**
- * Runs `command` on the device and gives its output. An abort of `closed` (the console
+ * Runs `command` on the device and gives its output whole. An abort of `closed` (the console
  * closed, and its output with it) lets the request go, waiting or out, and gives nothing.
  */
 export async function runCommand(deviceId: unknown, command: string, closed?: AbortSignal): Promise<OutputLineData[]> {
@@ -20,13 +20,13 @@ export async function runCommand(deviceId: unknown, command: string, closed?: Ab
         body: JSON.stringify({ device_id: deviceId, command }),
         signal,
       });
-      if (!reply.ok) return [{ type: 'error', text: clipText(`Error ${reply.status}: ${await reply.text()}`, BLOCK_LIMIT) }];
+      if (!reply.ok) return [{ type: 'error', text: `Error ${reply.status}: ${await reply.text()}` }];
       const body: unknown = await reply.json();
       if (body === null || typeof body !== 'object') throw new Error('The agent did not reply with an object');
       const { stdout, stderr } = body as Record<string, unknown>;
       const lines: OutputLineData[] = [];
-      if (stdout) lines.push({ type: 'stdout', text: shownText(stdout, '', BLOCK_LIMIT) });
-      if (stderr) lines.push({ type: 'stderr', text: shownText(stderr, '', BLOCK_LIMIT) });
+      if (stdout) lines.push({ type: 'stdout', text: asText(stdout) });
+      if (stderr) lines.push({ type: 'stderr', text: asText(stderr) });
       return lines.length > 0 ? lines : [{ type: 'info', text: '(no output)' }];
     }, closed);
   } catch (err) {
