@@ -68,4 +68,19 @@ describe('with four publishes held by the agent', () => {
     await devices;
     expect(agent.sent.at(-1)).toBe('GET /api/devices');
   });
+
+  it('a socket attempt that finds no connection waits for one, and the calls made meanwhile are that attempt', async () => {
+    const agent = agentHolding((path, init) => isPost(path, init) || path === '/api/devices');
+    for (let i = 0; i < 4; i++) void useChannelStore.getState().publish('ops', `held ${i}`);
+    void useDeviceStore.getState().fetch();
+    await settle();
+    useAgentStore.getState().connectWS();
+    useAgentStore.getState().connectWS();
+    expect(FakeSocket.made).toHaveLength(0);
+    agent.answer();
+    await settle();
+    expect(FakeSocket.made).toHaveLength(1);
+    for (let i = 0; i < 4; i++) agent.answer();
+    await settle();
+  });
 });
