@@ -66,6 +66,44 @@ async function publish(text) {
   await waitForText(browser, 'Sending...');
 }
 
+// What the page's scheduler rests on: the engine's connections to one host, measured with
+// requests of the page's own that bypass it.
+test('the engine opens six connections to the agent; an open event socket takes none, one whose handshake is pending takes one', async () => {
+  const { agent } = stack;
+  await waitForText(browser, 'Agent online', { timeout: 20_000 });
+  await agent.control.waitForSockets(1);
+  await agent.control.setRoutes([{ path: '/hold', status: 200, body: 'held', delay_ms: 60_000 }]);
+  const hold = (tag) =>
+    browser.execute((tag) => {
+      window.held ??= [];
+      for (let i = 0; i < 10; i++) {
+        const controller = new AbortController();
+        window.held.push(controller);
+        fetch(`http://localhost:9002/hold?${tag}${i}`, { signal: controller.signal }).catch(() => {});
+      }
+    }, tag);
+  const letGo = () => browser.execute(() => window.held.splice(0).forEach((controller) => controller.abort()));
+  const arrived = async (tag) => {
+    await sleep(3_000);
+    return (await agent.control.requests()).filter((r) => r.path === '/hold' && r.query.startsWith(tag)).length;
+  };
+
+  await hold('open');
+  assert.equal(await arrived('open'), 6);
+  // Ten let go free all six at once: ten more find six again.
+  await letGo();
+  await hold('again');
+  assert.equal(await arrived('again'), 6);
+  await letGo();
+
+  await agent.control.setRoutes([{ path: '/ws/local', delay_ms: 60_000 }]);
+  await agent.control.closeSockets();
+  await agent.control.waitForRequest((r) => r.path === '/ws/local' && r.time_ms > Date.now() - 2_000, { timeout: 10_000 });
+  await hold('handshake');
+  assert.equal(await arrived('handshake'), 5);
+  await letGo();
+});
+
 test('six commands and six publishes that the agent holds for a minute leave the header online and a Refresh shows a new device at once', async () => {
   const { agent } = stack;
   await waitForText(browser, NAME, { timeout: 20_000 });
