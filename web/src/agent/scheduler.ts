@@ -78,11 +78,6 @@ export function whenConnection(kind: RequestKind, granted: (release: () => void)
   signal?.addEventListener('abort', leave, { once: true });
 }
 
-/** The reason an aborted signal gives, as the error a request let go fails with. */
-function abortReason(signal: AbortSignal): unknown {
-  return signal.reason ?? new DOMException('The request was let go', 'AbortError');
-}
-
 /**
  * Sends one request to the agent: waits for a connection of `kind`, then runs `work` (the fetch
  * and the reading of its reply) under a bound of `limitMs` that starts only now, when the request
@@ -96,8 +91,8 @@ export function agentRequest<T>(
   signal?: AbortSignal,
 ): Promise<T> {
   return new Promise<T>((resolve, reject) => {
-    if (signal?.aborted) return reject(abortReason(signal));
-    const gaveUp = () => reject(abortReason(signal!));
+    if (signal?.aborted) return reject(signal.reason);
+    const gaveUp = () => reject(signal!.reason);
     signal?.addEventListener('abort', gaveUp, { once: true });
     whenConnection(
       kind,

@@ -16,20 +16,8 @@ const PREFIXES: Partial<Record<OutputKind, { text: string; style: CSSProperties;
   stderr: { text: 'stderr\u00a0|\u00a0', style: styles.stderrPrefix, room: { ...styles.stderrPrefix, ...styles.prefixRoom } },
 };
 
-const rowStyle = (type: OutputKind, spaced: boolean): CSSProperties => ({
-  ...styles.outputLine,
-  ...styles.lineColours[type],
-  ...(spaced ? styles.lineSpacing : null),
-});
-const ROW_STYLES = new Map(
-  (['info', 'stdout', 'stderr', 'error'] as const).flatMap((type) => [
-    [`${type}:0`, rowStyle(type, false)],
-    [`${type}:1`, rowStyle(type, true)],
-  ]),
-);
-
 /**
- * `spaced`: the row begins an output line that follows another, and stands the lines' gap below
+ * `spaced`: the row begins an output line that follows another, and takes the lines' gap above
  * it. The other rows of a line carry its prefix's room, unseen, so that its text stands in one
  * column as if it were drawn whole.
  */
@@ -37,7 +25,7 @@ export const OutputLine = memo(function OutputLine({ row, spaced }: { row: Outpu
   const { type } = row.line;
   const prefix = PREFIXES[type];
   return (
-    <div style={ROW_STYLES.get(`${type}:${spaced ? 1 : 0}`)} data-kind={type}>
+    <div style={{ ...styles.outputLine, ...styles.lineColours[type], ...(spaced ? styles.lineSpacing : null) }} data-kind={type}>
       {prefix && (
         <span style={row.first ? prefix.style : prefix.room} aria-hidden={row.first ? undefined : true}>
           {prefix.text}
