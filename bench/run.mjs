@@ -343,6 +343,30 @@ function pageFigures() {
   }
 }
 
+// A command's output in the real host: the automation build, driven over WebDriver.
+function execOutputFigures() {
+  const out = spawnSync(process.execPath, [path.join(ROOT, 'bench/page/exec-output.mjs'), path.join(ROOT, 'web/dist'), String(Math.min(RUNS, 5))],
+    { encoding: 'utf8', env: process.env, timeout: 900_000 });
+  const line = out.stdout?.split('\n').find((l) => l.startsWith('exec-output: '));
+  if (out.status !== 0 || !line) {
+    notes.push(`bench/page/exec-output.mjs failed: ${(out.stderr || out.stdout).trim().split('\n').slice(-3).join(' ')}`);
+    return;
+  }
+  const f = JSON.parse(line.slice('exec-output: '.length));
+  const never = (v) => v ?? Infinity;
+  const ms = (v) => (Number.isFinite(v) ? `${v.toFixed(0)} ms` : 'never');
+  const mib = (v) => `${v.toFixed(1)} MiB`;
+  const lines = `Host: 200,000-line output (${f.linesMiB.toFixed(1)} MiB)`;
+  rows.push({ figure: `${lines}, reply read → first lines drawn`, value: f.first, baseline: null, fmt: ms, goal: null, limit: 1000 });
+  rows.push({ figure: `${lines}, reply read → last line on screen`, value: never(f.last), baseline: null, fmt: ms, goal: null });
+  rows.push({ figure: `${lines}, slowest script round trip while shown`, value: f.slowest, baseline: null, fmt: ms, goal: null, limit: 200 });
+  rows.push({ figure: `${lines}, web process beyond where it was`, value: f.growth, baseline: f.linesMiB, against: 'the text', fmt: mib, goal: null });
+  const large = `Host: ${f.largeMiB.toFixed(1)} MiB output`;
+  rows.push({ figure: `${large}, reply read → last line on screen`, value: never(f.largeLast), baseline: null, fmt: ms, goal: null });
+  rows.push({ figure: `${large}, web process beyond where it was`, value: f.largeGrowth, baseline: f.largeMiB, against: 'the text', fmt: mib, goal: 2, strict: true });
+  notes.push(`Command output in the host: medians of ${f.rounds} rounds, each output in a fresh host; memory is the web process's resident size 8 s after the output was shown, against 8 s before the command.`);
+}
+
 const pageRow = (label, value, limit = 50) => ({ figure: `Page: ${label}`, value, baseline: null, fmt: (v) => `${v.toFixed(1)} ms`, goal: null, limit, strict: true });
 
 // ---------------------------------------------------------------- native hot paths
@@ -377,7 +401,10 @@ for (const file of needs) if (!existsSync(file)) throw new Error(`${file} is mis
 try {
   if (PARTS.has('launch')) await launches();
   if (PARTS.has('bundle')) bundle();
-  if (PARTS.has('page')) pageFigures();
+  if (PARTS.has('page')) {
+    pageFigures();
+    execOutputFigures();
+  }
   if (PARTS.has('native')) native();
 } finally {
   if (agent) await agent.stop();

@@ -1,5 +1,6 @@
-// Requests to the agent that end by a stated time. The engine opens at most six connections to
-// the agent, so a request that is never answered must not keep one of them for good.
+// Requests to the agent that end by a stated time, counted from when each goes to the engine
+// (scheduler.ts hands them over): a request that is never answered must not keep one of the
+// engine's few connections to the agent for good.
 
 /**
  * Every GET of the agent, its body included, and the handshake of its event socket. An agent
@@ -11,11 +12,14 @@
 export const READ_TIMEOUT_MS = 12_000;
 
 /**
- * A publish or a channel creation: a small JSON post that the agent answers at once. The user
- * can send these faster than a wedged agent fails them (the publish shortcut does not wait), so
- * they are bounded like reads, with more room since they change something.
+ * A publish or a channel creation: a small JSON post that the agent answers at once. It is two
+ * exchanges with the agent, the engine's preflight and the post itself, and an agent that takes
+ * nearly a read's bound over each still answers: a post given less room than a read would be
+ * delivered and yet reported as not sent (a publish without its echo) while the page shows the
+ * agent online. The user can send these faster than a wedged agent fails them (the publish
+ * shortcut does not wait); the scheduler keeps them to the long requests' share of connections.
  */
-export const POST_TIMEOUT_MS = 10_000;
+export const POST_TIMEOUT_MS = 2 * READ_TIMEOUT_MS;
 
 /**
  * A command run on a remote device, answered when it has ended. It may legitimately run long,
@@ -43,23 +47,35 @@ export class TimeoutError extends Error {}
 
 /**
  * Runs `work` (a request and the reading of its reply) under a signal that aborts it after
- * `limitMs`, and fails with the time-out text by then even if the engine does not honour the
- * abort. The signal is aborted when `work` ends too, so that an unread body frees its connection.
+ * `limitMs`, or when `letGo` aborts, and fails by then with the time-out text, or the reason of
+ * `letGo`, even if the engine does not honour the abort. The signal is aborted when `work` ends
+ * too, so that an unread body frees its connection.
  */
-export async function withTimeout<T>(limitMs: number, work: (signal: AbortSignal) => Promise<T>): Promise<T> {
+export async function withTimeout<T>(
+  limitMs: number,
+  work: (signal: AbortSignal) => Promise<T>,
+  letGo?: AbortSignal,
+): Promise<T> {
   const controller = new AbortController();
   let timer: ReturnType<typeof setTimeout> | undefined;
-  const expired = new Promise<never>((_, reject) => {
-    timer = setTimeout(() => {
-      const error = new TimeoutError(timeoutText(limitMs));
+  let onLetGo: (() => void) | undefined;
+  const ended = new Promise<never>((_, reject) => {
+    const end = (error: unknown) => {
       reject(error);
       controller.abort(error);
-    }, limitMs);
+    };
+    timer = setTimeout(() => end(new TimeoutError(timeoutText(limitMs))), limitMs);
+    if (letGo) {
+      onLetGo = () => end(letGo.reason);
+      if (letGo.aborted) onLetGo();
+      else letGo.addEventListener('abort', onLetGo, { once: true });
+    }
   });
   try {
-    return await Promise.race([work(controller.signal), expired]);
+    return await Promise.race([work(controller.signal), ended]);
   } finally {
     clearTimeout(timer);
+    if (onLetGo) letGo?.removeEventListener('abort', onLetGo);
     controller.abort();
   }
 }

@@ -16,7 +16,8 @@ export function asText(value: unknown, fallback = ''): string {
 /**
  * The most characters of one agent text that a view lays out: far more than the widest one-line
  * box of any window can show, so the cut is never seen, yet a text of megabytes costs no more to
- * draw than a line. Wrapping blocks (command output, message bodies) show many lines, so more.
+ * draw than a line. A message card's body wraps over many lines, so more. (A command's output is
+ * shown whole: the console draws it a few rows at a time.)
  */
 export const LINE_LIMIT = 1_000;
 export const BLOCK_LIMIT = 20_000;

@@ -4,47 +4,7 @@ import { READ_TIMEOUT_MS } from '../agent/request';
 import { linkChannelStore, linkTransferStore, SOCKET_OPEN_TIMEOUT_MS, useAgentStore } from './agentStore';
 import { useChannelStore } from './channelStore';
 import { useTransferStore } from './transferStore';
-import { deferred, reply, resetStores, stubFetch } from './testing';
-
-class FakeSocket {
-  static CONNECTING = 0;
-  static OPEN = 1;
-  static CLOSING = 2;
-  static CLOSED = 3;
-  static made: FakeSocket[] = [];
-  static refuse = false;
-
-  readyState = FakeSocket.CONNECTING;
-  onopen: (() => void) | null = null;
-  onmessage: ((event: { data: unknown }) => void) | null = null;
-  onclose: (() => void) | null = null;
-  onerror: (() => void) | null = null;
-  closeCalls = 0;
-
-  constructor(
-    readonly url: string,
-    ...rest: unknown[]
-  ) {
-    if (FakeSocket.refuse) throw new SyntaxError('bad address');
-    expect(rest).toEqual([]);
-    FakeSocket.made.push(this);
-  }
-  open() {
-    this.readyState = FakeSocket.OPEN;
-    this.onopen?.();
-  }
-  receive(data: unknown) {
-    this.onmessage?.({ data });
-  }
-  fail() {
-    this.onerror?.();
-  }
-  close() {
-    this.closeCalls += 1;
-    this.readyState = FakeSocket.CLOSED;
-    this.onclose?.();
-  }
-}
+import { deferred, FakeSocket, reply, resetStores, stubFetch } from './testing';
 
 const agent = () => useAgentStore.getState();
 const latest = () => FakeSocket.made[FakeSocket.made.length - 1];

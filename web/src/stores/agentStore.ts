@@ -3,6 +3,7 @@
 import { create } from 'zustand';
 import { AGENT_WS } from '../agent/base';
 import { READ_TIMEOUT_MS } from '../agent/request';
+import { whenConnection } from '../agent/scheduler';
 import type { AgentRecord } from '../agent/records';
 import type { ChannelState } from './channelStore';
 import type { TransferState } from './transferStore';
@@ -65,34 +66,17 @@ function handleFrame(data: unknown): void {
 
 const keepStatus = heldWhileEqual<AgentStatus | null>();
 
-export const useAgentStore = create<AgentState>()((set, get) => ({
-  status: null,
-  connected: false,
-  wsRef: null,
-  lastError: null,
-  fetchStatus: oneAtATime(async () => {
-    let outcome: Partial<AgentState>;
-    let end;
-    try {
-      const status = keepStatus((await getJson('/api/status')) as AgentStatus | null);
-      // Nothing changed: no update at all, so that nothing showing the status renders again.
-      const held = get();
-      if (held.connected && held.lastError === null && held.status === status) return;
-      outcome = { status, connected: true, lastError: null };
-    } catch (err) {
-      outcome = { connected: false, status: null, lastError: failureText(err) };
-      end = endOf(err);
-    }
-    set(outcome);
-    return end;
-  }),
-  connectWS: () => {
-    const held = get().wsRef;
-    if (held && held.readyState === WebSocket.OPEN) return;
+// Whether a socket attempt is waiting in the scheduler's queue for a connection.
+let socketWaiting = false;
+
+export const useAgentStore = create<AgentState>()((set, get) => {
+  /** One socket attempt, on a connection that `release` hands back once the handshake is over. */
+  const openSocket = (release: () => void) => {
     let ws: WebSocket;
     try {
       ws = new WebSocket(`${AGENT_WS}/ws/local`);
     } catch {
+      release();
       set({ connected: false });
       setTimeout(() => get().connectWS(), RECONNECT_AFTER_THROW_MS);
       return;
@@ -103,6 +87,7 @@ export const useAgentStore = create<AgentState>()((set, get) => ({
     const end = () => {
       if (ended) return;
       ended = true;
+      release();
       clearTimeout(openTimer);
       set({ connected: false, wsRef: null });
       // A socket opened in the meantime (another connectWS) is left alone.
@@ -115,6 +100,8 @@ export const useAgentStore = create<AgentState>()((set, get) => ({
       end();
     }, SOCKET_OPEN_TIMEOUT_MS);
     ws.onopen = () => {
+      // An open socket is the engine's no more: its connection left the pool of six.
+      release();
       clearTimeout(openTimer);
       set({ connected: true });
     };
@@ -128,11 +115,46 @@ export const useAgentStore = create<AgentState>()((set, get) => ({
     ws.onclose = end;
     ws.onerror = () => ws.close();
     set({ wsRef: ws });
-  },
-  disconnectWS: () => {
-    const held = get().wsRef;
-    if (!held) return;
-    held.close();
-    set({ wsRef: null });
-  },
-}));
+  };
+
+  return {
+    status: null,
+    connected: false,
+    wsRef: null,
+    lastError: null,
+    fetchStatus: oneAtATime(async () => {
+      let outcome: Partial<AgentState>;
+      let end;
+      try {
+        const status = keepStatus((await getJson('/api/status', 'status')) as AgentStatus | null);
+        // Nothing changed: no update at all, so that nothing showing the status renders again.
+        const held = get();
+        if (held.connected && held.lastError === null && held.status === status) return;
+        outcome = { status, connected: true, lastError: null };
+      } catch (err) {
+        outcome = { connected: false, status: null, lastError: failureText(err) };
+        end = endOf(err);
+      }
+      set(outcome);
+      return end;
+    }),
+    connectWS: () => {
+      const held = get().wsRef;
+      if (held && held.readyState === WebSocket.OPEN) return;
+      // An attempt still waiting for a connection is the one this call would make.
+      if (socketWaiting) return;
+      socketWaiting = true;
+      // The handshake holds one of the engine's connections until the socket opens or ends.
+      whenConnection('read', (release) => {
+        socketWaiting = false;
+        openSocket(release);
+      });
+    },
+    disconnectWS: () => {
+      const held = get().wsRef;
+      if (!held) return;
+      held.close();
+      set({ wsRef: null });
+    },
+  };
+});

@@ -1,8 +1,8 @@
 // Keeping channel messages by key, and publishing with its local echo.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { POST_TIMEOUT_MS } from '../agent/request';
+import { POST_TIMEOUT_MS, READ_TIMEOUT_MS } from '../agent/request';
 import { MESSAGE_LIMIT, UNLISTED_LIMIT, useChannelStore } from './channelStore';
-import { reply, resetStores, stubFetch } from './testing';
+import { deferred, reply, resetStores, stubFetch } from './testing';
 
 const channels = () => useChannelStore.getState();
 
@@ -139,6 +139,17 @@ describe('publish', () => {
       sent_at: '2026-03-04T05:06:07.089Z',
       self: true,
     });
+  });
+
+  it("is echoed when the agent answers after a read's bound: a post is bounded at least as long", async () => {
+    vi.useFakeTimers();
+    const answer = deferred<Response>();
+    stubFetch(answer.promise);
+    const publishing = channels().publish('ops', 'slow');
+    await vi.advanceTimersByTimeAsync(READ_TIMEOUT_MS + 1000);
+    answer.resolve(reply(200, ''));
+    await publishing;
+    expect(channels().messages.ops).toHaveLength(1);
   });
 
   it.each([

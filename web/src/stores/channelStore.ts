@@ -1,7 +1,8 @@
 // Channels, the selected one, the newest messages seen per channel, and publishing with a local echo.
 import { create } from 'zustand';
 import { AGENT_HTTP } from '../agent/base';
-import { POST_TIMEOUT_MS, withTimeout } from '../agent/request';
+import { POST_TIMEOUT_MS } from '../agent/request';
+import { agentRequest } from '../agent/scheduler';
 import { MESSAGE_KEYS, pick, readChannel, type AgentRecord } from '../agent/records';
 import { asText } from '../lib/display';
 import { listRead } from './listRead';
@@ -125,7 +126,7 @@ export const useChannelStore = create<ChannelState>()((set, get) => ({
     try {
       // "." and ".." would be collapsed by the URL parser, encoded or not, and reach another path.
       if (key === '.' || key === '..') throw new Error(`A channel key of "${key}" cannot be addressed`);
-      await withTimeout(POST_TIMEOUT_MS, (signal) =>
+      await agentRequest('long', POST_TIMEOUT_MS, (signal) =>
         fetch(`${AGENT_HTTP}/api/channels/${encodeURIComponent(key)}/publish`, {
           method: 'POST',
           headers: { 'Content-Type': 'application/json' },

@@ -1,7 +1,8 @@
 // The agent reads that the stores share: one JSON GET with its time-out and failure texts, one
 // read of a path at a time, and the list read that the four list stores use as their `fetch`.
 import { AGENT_HTTP } from '../agent/base';
-import { READ_TIMEOUT_MS, TimeoutError, withTimeout } from '../agent/request';
+import { READ_TIMEOUT_MS, TimeoutError } from '../agent/request';
+import { agentRequest } from '../agent/scheduler';
 
 /** The text a failed request leaves in a store: the error's own message where it has one. */
 export function failureText(err: unknown): string {
@@ -12,8 +13,8 @@ export function failureText(err: unknown): string {
  * GET a path of the agent with no options but the abort signal; a non-2xx reply fails with
  * "HTTP <code>". The time-out covers the body too, so a reply that trickles in fails as well.
  */
-export function getJson(path: string): Promise<unknown> {
-  return withTimeout(READ_TIMEOUT_MS, async (signal) => {
+export function getJson(path: string, kind: 'status' | 'read' = 'read'): Promise<unknown> {
+  return agentRequest(kind, READ_TIMEOUT_MS, async (signal) => {
     const reply = await fetch(AGENT_HTTP + path, { signal });
     if (!reply.ok) throw new Error(`HTTP ${reply.status}`);
     return reply.json();

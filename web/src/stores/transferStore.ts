@@ -1,7 +1,8 @@
 // Past and running transfers, the device files go to, and sending one file to a device.
 import { create } from 'zustand';
 import { AGENT_HTTP } from '../agent/base';
-import { uploadTimeoutMs, withTimeout } from '../agent/request';
+import { uploadTimeoutMs } from '../agent/request';
+import { agentRequest } from '../agent/scheduler';
 import type { AgentRecord } from '../agent/records';
 import { failureText, listRead } from './listRead';
 
@@ -36,7 +37,7 @@ export const useTransferStore = create<TransferState>()((set, get) => ({
     let reply: Response;
     try {
       // No headers of our own: the form data brings its multipart type with the boundary.
-      reply = await withTimeout(uploadTimeoutMs(file.size), (signal) =>
+      reply = await agentRequest('long', uploadTimeoutMs(file.size), (signal) =>
         fetch(`${AGENT_HTTP}/api/transfers/send`, { method: 'POST', body: form, signal }),
       );
     } catch (err) {

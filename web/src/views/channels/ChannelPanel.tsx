@@ -1,7 +1,8 @@
 // The left panel of the Channels view: the channel list with unread counts and the create row.
 import { useMemo, useState, type KeyboardEvent } from 'react';
 import { AGENT_HTTP } from '../../agent/base';
-import { POST_TIMEOUT_MS, withTimeout } from '../../agent/request';
+import { POST_TIMEOUT_MS } from '../../agent/request';
+import { agentRequest } from '../../agent/scheduler';
 import { listKeys } from '../../lib/display';
 import { useRowWindow, WINDOW_FROM } from '../../lib/useRowWindow';
 import { channelKey, useChannelStore } from '../../stores/channelStore';
@@ -10,7 +11,7 @@ import * as styles from './channelsStyles';
 
 async function createChannel(name: string): Promise<void> {
   try {
-    await withTimeout(POST_TIMEOUT_MS, (signal) =>
+    await agentRequest('long', POST_TIMEOUT_MS, (signal) =>
       fetch(`${AGENT_HTTP}/api/channels`, {
         method: 'POST',
         headers: { 'Content-Type': 'application/json' },

@@ -45,12 +45,22 @@ describe('command history', () => {
     expect(withCommand(history, command)).toEqual(expected);
   });
 
+  const twentyFive = Array.from({ length: 25 }, (_, i) => `c${i}`);
   it.each([
     ['missing', null, []],
     ['not JSON', '{oops', []],
     ['an object', '{"a":1}', []],
-    ['an array with other values', '["ls", 3, null, "pwd", "ls"]', ['ls', 'pwd']],
-  ])('loads %s storage as a clean list', (_name, stored, expected) => {
+    ['a text', '"ls"', []],
+    ['null', 'null', []],
+    ['an empty list', '[]', []],
+    ['a clean list', '["pwd","ls"]', ['pwd', 'ls']],
+    ['numbers, null, objects, lists and booleans among the texts', '["ls", 3, null, {"c":"pwd"}, ["pwd"], true, "pwd"]', ['ls', 'pwd']],
+    ['untrimmed texts', '["  ls -la ", "\\tuptime\\n"]', ['ls -la', 'uptime']],
+    ['blank texts', '["", "   ", "ls", "\\n"]', ['ls']],
+    ['repeats, the newest place kept', '["ls", "pwd", "ls", " pwd", "uptime"]', ['ls', 'pwd', 'uptime']],
+    ['more than 20 entries, the newest kept', JSON.stringify(twentyFive), twentyFive.slice(0, 20)],
+    ['20 texts after blanks and repeats are left out', JSON.stringify(['', 'c0', ...twentyFive]), twentyFive.slice(0, 20)],
+  ])('reads %s as the history it keeps', (_name, stored, expected) => {
     if (stored !== null) localStorage.setItem(EXEC_HISTORY_KEY, stored);
     expect(loadExecHistory()).toEqual(expected);
   });
@@ -125,6 +135,20 @@ describe('ExecuteView', () => {
     expect(JSON.parse(localStorage.getItem(EXEC_HISTORY_KEY)!)).toEqual(['uname -a']);
   });
 
+  it('shows the cleaned history and writes it, not what was found, with the next command', async () => {
+    vi.stubGlobal('fetch', vi.fn(async () => Response.json({ stdout: 'ok' })));
+    localStorage.setItem(EXEC_HISTORY_KEY, '["  ls ", 7, "", null, "pwd", "ls", {"x":1}]');
+    renderView();
+    expect(screen.getByText('↑↓ history (2)')).toBeInTheDocument();
+    const input = screen.getByPlaceholderText('Enter command... (↑/↓ for history)');
+    await userEvent.type(input, '{ArrowUp}');
+    expect(input).toHaveValue('ls');
+    await userEvent.clear(input);
+    await userEvent.type(input, 'uptime{Enter}');
+    expect(await screen.findByText('ok')).toBeInTheDocument();
+    expect(JSON.parse(localStorage.getItem(EXEC_HISTORY_KEY)!)).toEqual(['uptime', 'ls', 'pwd']);
+  });
+
   it('browses the stored history with the arrow keys and clears output but not history', async () => {
     vi.stubGlobal('fetch', vi.fn(async () => Response.json({ stdout: 'ok' })));
     localStorage.setItem(EXEC_HISTORY_KEY, '["pwd","ls"]');
@@ -161,6 +185,57 @@ describe('ExecuteView', () => {
     answer(Response.json({ stdout: 'done' }));
     expect(await screen.findByText('done')).toBeInTheDocument();
     expect(input).toBeEnabled();
+  });
+
+  it('shows an output far longer than a screen whole, its last line included', async () => {
+    const stdout = Array.from({ length: 5000 }, (_, i) => `build step ${i + 1}`).join('\n') + '\nerror: the reason it failed';
+    vi.stubGlobal('fetch', vi.fn(async () => Response.json({ stdout, stderr: 'x'.repeat(100_000) })));
+    renderView();
+    await userEvent.type(screen.getByPlaceholderText('Enter command... (↑/↓ for history)'), 'make{Enter}');
+    await screen.findByRole('button', { name: 'Run' });
+    const text = (kind: string) =>
+      Array.from(screen.getByTestId('output').querySelectorAll(`[data-kind=${kind}]`), (row) => row.lastChild!.textContent).join('');
+    expect(text('stdout')).toBe(stdout);
+    expect(text('stderr')).toBe('x'.repeat(100_000));
+    // The prefix is drawn once, on the line's first row; its other rows only keep its room.
+    const prefixes = screen.getByTestId('output').querySelectorAll('[data-kind=stderr] > span[aria-hidden]');
+    expect(prefixes.length).toBe(screen.getByTestId('output').querySelectorAll('[data-kind=stderr]').length - 1);
+  });
+
+  it('lets the command of a closed console go: sent, it is aborted; waiting, it is never sent', async () => {
+    const signals: AbortSignal[] = [];
+    const hang = vi.fn((_url: string, init: RequestInit) => {
+      signals.push(init.signal!);
+      return new Promise<Response>((_, reject) => init.signal!.addEventListener('abort', () => reject(init.signal!.reason)));
+    });
+    vi.stubGlobal('fetch', hang);
+    const start = async () => {
+      const view = renderView();
+      await userEvent.type(screen.getByPlaceholderText('Enter command... (↑/↓ for history)'), 'sleep 60{Enter}');
+      expect(screen.getByRole('button', { name: 'Running...' })).toBeDisabled();
+      return view;
+    };
+    // Four consoles opened one after another, each left with its command out.
+    const views = [];
+    for (let i = 0; i < 4; i++) {
+      views.push(await start());
+      views[i].unmount();
+    }
+    expect(signals).toHaveLength(4);
+    expect(signals.every((signal) => signal.aborted)).toBe(true);
+
+    // Four long requests held elsewhere: the console's command waits, and is let go with it.
+    const elsewhere = Array.from({ length: 4 }, () => new AbortController());
+    const others = elsewhere.map((controller) => runCommand('d1', 'held', controller.signal));
+    const waiting = await start();
+    expect(hang).toHaveBeenCalledTimes(8);
+    waiting.unmount();
+    elsewhere[0].abort();
+    await others[0];
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(hang).toHaveBeenCalledTimes(8);
+    for (const controller of elsewhere) controller.abort();
+    await Promise.all(others);
   });
 
   it('gives up on a command the agent never answers after five minutes', async () => {

@@ -4,7 +4,8 @@ import { useLocation } from 'react-router';
 import { DEVICE_ADDRESS_KEYS, isOnline, pick, readDevice } from '../../agent/records';
 import { asText, listKeys, shownText } from '../../lib/display';
 import { useDeviceStore } from '../../stores/deviceStore';
-import { OutputLine, type OutputLineData } from './OutputLine';
+import { OutputArea } from './OutputArea';
+import type { OutputLineData } from './OutputLine';
 import { browseHistory, loadExecHistory, saveExecHistory, withCommand } from './execHistory';
 import * as styles from './execStyles';
 import { runCommand } from './runCommand';
@@ -49,17 +50,19 @@ export function ExecuteView() {
   const [history, setHistory] = useState<string[]>(loadExecHistory);
   const [cursor, setCursor] = useState(-1);
   const inputRef = useRef<HTMLInputElement>(null);
-  const outputRef = useRef<HTMLDivElement>(null);
   const refocus = useRef(false);
+  // Aborted when the console closes: its output is dropped with it, so its command is let go.
+  const closed = useRef<AbortController | null>(null);
 
   useEffect(() => {
     void fetchDevices();
   }, [fetchDevices]);
 
   useEffect(() => {
-    const area = outputRef.current;
-    area?.scrollTo?.({ top: area.scrollHeight, behavior: 'smooth' });
-  }, [lines]);
+    const controller = new AbortController();
+    closed.current = controller;
+    return () => controller.abort();
+  }, []);
 
   // The input is disabled during a run, so it can take the focus only once the run has ended.
   useEffect(() => {
@@ -80,7 +83,9 @@ export function ExecuteView() {
     setCursor(-1);
     setRunning(true);
     setLines((old) => [...old, { type: 'info', text: `$ ${trimmed}` }]);
-    const outcome = await runCommand(deviceId, trimmed);
+    const signal = closed.current?.signal;
+    const outcome = await runCommand(deviceId, trimmed, signal);
+    if (signal?.aborted) return;
     setLines((old) => [...old, ...outcome]);
     refocus.current = true;
     setRunning(false);
@@ -156,15 +161,7 @@ export function ExecuteView() {
             </button>
           </div>
         </div>
-        <div ref={outputRef} style={styles.outputArea} data-testid="output">
-          {lines.length === 0 ? (
-            <div style={styles.terminalPlaceholder}>
-              {hasDevice ? '// Select a device and run a command' : '// No device selected'}
-            </div>
-          ) : (
-            lines.map((line, index) => <OutputLine key={index} line={line} />)
-          )}
-        </div>
+        <OutputArea lines={lines} placeholder={hasDevice ? '// Select a device and run a command' : '// No device selected'} />
       </div>
     </div>
   );

@@ -3,15 +3,23 @@ export const EXEC_HISTORY_KEY = 'lumenvale_exec_history';
 export const EXEC_HISTORY_LIMIT = 20;
 
 /**
- * Storage that cannot be read, or text that is not JSON, gives an empty history. Of a stored
- * array only its text entries are kept; any other JSON value gives an empty history.
+ * The history as it is kept, whatever the storage holds: another version of the page or a hand
+ * edit may have left anything there. Texts only, trimmed, none blank, each once (the newest
+ * place), at most 20, in the stored order, newest first; anything else is left out. Storage that
+ * cannot be read, or text that is not JSON, gives an empty history.
  */
 export function loadExecHistory(): string[] {
   try {
     const parsed: unknown = JSON.parse(localStorage.getItem(EXEC_HISTORY_KEY) ?? '[]');
     if (!Array.isArray(parsed)) return [];
-    const texts = parsed.filter((entry): entry is string => typeof entry === 'string');
-    return [...new Set(texts)].slice(0, EXEC_HISTORY_LIMIT);
+    const kept = new Set<string>();
+    for (const entry of parsed) {
+      if (typeof entry !== 'string') continue;
+      const command = entry.trim();
+      if (command) kept.add(command);
+      if (kept.size === EXEC_HISTORY_LIMIT) break;
+    }
+    return [...kept];
   } catch {
     return [];
   }

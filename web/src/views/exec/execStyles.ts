@@ -51,17 +51,25 @@ export const histHint: CSSProperties = {
   color: 'var(--text-muted)',
   fontFamily: 'var(--font-mono)',
 };
+/** The output area's padding, and the height of one line of its text (12px at line height 1.6). */
+export const OUTPUT_PADDING = 16;
+export const OUTPUT_LINE_PX = 12 * 1.6;
+/**
+ * The gap between two output lines. A line is drawn in rows, and the rows of one line must touch,
+ * so the gap is the top padding of a line's first row rather than the column's own.
+ */
+export const LINE_GAP = 2;
 export const outputArea: CSSProperties = {
   flex: 1,
   overflowY: 'auto',
-  padding: 16,
+  padding: OUTPUT_PADDING,
   fontFamily: 'var(--font-mono)',
   fontSize: 12,
   lineHeight: 1.6,
   display: 'flex',
   flexDirection: 'column',
-  gap: 2,
 };
+export const lineSpacing: CSSProperties = { paddingTop: LINE_GAP };
 export const terminalPlaceholder: CSSProperties = {
   color: '#3a3a5a',
   fontStyle: 'italic',
@@ -71,6 +79,8 @@ export const outputLine: CSSProperties = { display: 'flex', alignItems: 'flex-st
 export const lineText: CSSProperties = { whiteSpace: 'pre-wrap', overflowWrap: 'anywhere', minWidth: 0 };
 export const prompt: CSSProperties = { color: 'var(--accent)', flexShrink: 0 };
 export const stderrPrefix: CSSProperties = { color: '#92400e', flexShrink: 0 };
+/** A prefix's room on a line's later rows: it takes the prefix's width and shows nothing. */
+export const prefixRoom: CSSProperties = { visibility: 'hidden', userSelect: 'none' };
 
 export const lineColours: Record<string, CSSProperties> = {
   info: { color: 'var(--text-accent)', opacity: 0.8 },
